@@ -1,0 +1,30 @@
+// Small file and path helpers the build needs: the program's own folder, a relative
+// path that tolerates the long-path prefix, a random token for unique folder names,
+// a trimmed text-file read and a copy of a file or a folder tree.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vk {
+
+// The folder of the running program.
+std::filesystem::path exe_dir();
+
+// Lexical relative path of `p` from `base`; "." when equal, empty when no relative
+// form exists. Both sides may carry the \\?\ long-path prefix.
+std::filesystem::path relative_to(const std::filesystem::path& p,
+                                  const std::filesystem::path& base);
+
+// 16 lower-case hexadecimal characters from the system's random source.
+std::string random_hex_token();
+
+// The whole file with trailing line ends and spaces removed; empty when missing.
+std::string read_text_trimmed(const std::filesystem::path& path);
+
+// Copies a folder tree or one file; an existing target is replaced only by a newer
+// source. A missing source, or one that is a link, is left alone. Failures throw
+// std::filesystem::filesystem_error.
+void copy_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+} // namespace vk

@@ -1,0 +1,85 @@
+#include "foundation/text.h"
+
+#include <cctype>
+#include <locale>
+
+namespace vk {
+
+std::string to_utf8(const std::wstring& text) { return to_utf8(std::wstring_view(text)); }
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    const std::u8string u8 = path.u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string to_upper_ascii(std::string text) {
+    const std::locale& classic = std::locale::classic();
+    for (char& ch : text) {
+        ch = std::toupper(ch, classic);
+    }
+    return text;
+}
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+size_t utf8_sequence_length(std::string_view s) {
+    const auto b0 = static_cast<unsigned char>(s[0]);
+    if (b0 < 0x80) {
+        return 1;
+    }
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0) {
+            lo = 0xA0;
+        } else if (b0 == 0xED) {
+            hi = 0x9F;
+        }
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0) {
+            lo = 0x90;
+        } else if (b0 == 0xF4) {
+            hi = 0x8F;
+        }
+    } else {
+        return 0;
+    }
+    if (s.size() < len) {
+        return 0;
+    }
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    if (b1 < lo || b1 > hi) {
+        return 0;
+    }
+    for (size_t i = 2; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80 || b > 0xBF) {
+            return 0;
+        }
+    }
+    return len;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const size_t n = utf8_sequence_length(bytes);
+        if (n == 0) {
+            return false;
+        }
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+} // namespace vk

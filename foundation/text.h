@@ -1,0 +1,46 @@
+// Text at the border between the library's UTF-8 strings and the platform's wide
+// strings, a child program's console bytes, upper-casing of disc paths, and the short
+// error texts that the library's messages append.
+//
+// Windows wide strings are UTF-16; on other platforms wchar_t holds UTF-32 code
+// points. Ill-formed input (an unpaired surrogate, invalid UTF-8) is substituted with
+// U+FFFD, never rejected.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vk {
+
+std::string to_utf8(const std::wstring& text);
+std::string to_utf8(std::wstring_view text);
+std::string to_utf8(const std::filesystem::path& path);
+std::wstring from_utf8(const std::string& text);
+
+// Bytes a console program printed: kept as they are when they are valid UTF-8,
+// otherwise decoded from the console's legacy code page.
+std::string console_bytes_to_utf8(const std::string& bytes);
+
+// The path's UTF-8 form; throws std::system_error for text that has none.
+std::string path_to_utf8(const std::filesystem::path& path);
+
+// A path from UTF-8 text. Never build a path from a wide string on the host port:
+// the standard library converts it through the C locale there.
+std::filesystem::path path_from_utf8(const std::string& text);
+
+// Only the letters a to z change.
+std::string to_upper_ascii(std::string text);
+
+// Whether the text survives the ANSI code page without a substitute character.
+bool fits_ansi_code_page(const std::wstring& text);
+
+// "<system text> (<code>)" for a system error, else the category's own message.
+std::string describe_error(const std::error_code& code);
+
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values
+// beyond U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
+} // namespace vk
