@@ -1,5 +1,7 @@
 #include "foundation/sha256.h"
 
+#include "foundation/sha256_hw.h"
+
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -12,18 +14,18 @@ constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a
                                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
 
 constexpr uint32_t kRound[64] = {
-    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
-    0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
-    0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
-    0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
-    0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
-    0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
-    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
-    0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
-    0xc67178f2};
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-inline uint32_t rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+inline uint32_t rotr(uint32_t x, int n) {
+    return (x >> n) | (x << (32 - n));
+}
 
 inline uint32_t load_be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -36,14 +38,7 @@ inline void store_be32(uint8_t* p, uint32_t v) {
     p[3] = uint8_t(v);
 }
 
-} // namespace
-
-Sha256::Sha256() {
-    std::memcpy(state, kInitial, sizeof state);
-    std::memset(buffer, 0, sizeof buffer);
-}
-
-void Sha256::transform(const uint8_t block[64]) {
+void compress_one(uint32_t state[8], const uint8_t block[64]) {
     uint32_t w[64];
     for (int i = 0; i < 16; ++i) {
         w[i] = load_be32(block + 4 * i);
@@ -81,16 +76,44 @@ void Sha256::transform(const uint8_t block[64]) {
     state[7] += h;
 }
 
+} // namespace
+
+namespace detail {
+
+void sha256_portable_blocks(uint32_t state[8], const uint8_t* data, size_t blocks) {
+    for (; blocks > 0; --blocks, data += 64) {
+        compress_one(state, data);
+    }
+}
+
+} // namespace detail
+
+Sha256::Sha256() {
+    std::memcpy(state, kInitial, sizeof state);
+    std::memset(buffer, 0, sizeof buffer);
+}
+
+void Sha256::transform(const uint8_t block[64]) {
+    compress(block, 1);
+}
+
+void Sha256::compress(const uint8_t* blocks, size_t count) {
+    if (detail::sha256_hw_available()) {
+        detail::sha256_hw_blocks(state, blocks, count);
+        return;
+    }
+    detail::sha256_portable_blocks(state, blocks, count);
+}
+
 void Sha256::update(const void* data, size_t count) {
     const auto* p = static_cast<const uint8_t*>(data);
     total += count;
     // Whole blocks straight from the caller's bytes; only a tail is buffered.
-    if (buffered == 0) {
-        while (count >= 64) {
-            transform(p);
-            p += 64;
-            count -= 64;
-        }
+    if (buffered == 0 && count >= 64) {
+        const size_t whole = count / 64;
+        compress(p, whole);
+        p += whole * 64;
+        count -= whole * 64;
     }
     while (count > 0) {
         const size_t n = std::min<size_t>(count, 64 - buffered);
@@ -101,10 +124,11 @@ void Sha256::update(const void* data, size_t count) {
         if (buffered == 64) {
             transform(buffer);
             buffered = 0;
-            while (count >= 64) {
-                transform(p);
-                p += 64;
-                count -= 64;
+            if (count >= 64) {
+                const size_t whole = count / 64;
+                compress(p, whole);
+                p += whole * 64;
+                count -= whole * 64;
             }
         }
     }

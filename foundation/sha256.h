@@ -10,7 +10,7 @@
 namespace vk {
 
 class Sha256 {
-public:
+  public:
     Sha256();
     void update(const void* data, size_t count);
     // Completes the hash. The object is spent afterwards: each digest needs a new one.
@@ -18,7 +18,10 @@ public:
     std::string hexDigest();
     void transform(const uint8_t block[64]);
 
-private:
+  private:
+    // Whole blocks, on the processor's SHA instructions when it has them.
+    void compress(const uint8_t* blocks, size_t count);
+
     uint32_t state[8];
     uint8_t buffer[64];
     uint64_t buffered = 0;

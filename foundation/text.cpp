@@ -5,7 +5,9 @@
 
 namespace vk {
 
-std::string to_utf8(const std::wstring& text) { return to_utf8(std::wstring_view(text)); }
+std::string to_utf8(const std::wstring& text) {
+    return to_utf8(std::wstring_view(text));
+}
 
 std::string path_to_utf8(const std::filesystem::path& path) {
     const std::u8string u8 = path.u8string();

@@ -10,7 +10,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_scalar_value(char32_t cp) { return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF); }
+bool is_scalar_value(char32_t cp) {
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
 
 void append_utf8(std::string& out, char32_t cp) {
     if (!is_scalar_value(cp)) {
@@ -97,7 +99,9 @@ std::string to_utf8(std::wstring_view text) {
     return out;
 }
 
-std::wstring from_utf8(const std::string& text) { return decode_utf8(text); }
+std::wstring from_utf8(const std::string& text) {
+    return decode_utf8(text);
+}
 
 // A file name is any byte string here; one that is not UTF-8 is shown substituted.
 std::string to_utf8(const std::filesystem::path& path) {
@@ -128,9 +132,8 @@ bool fits_ansi_code_page(const std::wstring& text) {
 std::string describe_error(const std::error_code& code) {
     if (code.category() == std::system_category()) {
         std::string text = code.category().message(code.value());
-        while (!text.empty() &&
-               (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                text.back() == '.')) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.')) {
             text.pop_back();
         }
         // strerror has a text for every number; an invented one is no system text.

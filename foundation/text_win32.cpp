@@ -10,8 +10,8 @@ std::wstring multibyte_to_wide(UINT codePage, const std::string& bytes) {
     if (bytes.empty()) {
         return {};
     }
-    const int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     if (n <= 0) {
         return {};
     }
@@ -37,9 +37,13 @@ std::string to_utf8(std::wstring_view text) {
     return out;
 }
 
-std::wstring from_utf8(const std::string& text) { return multibyte_to_wide(CP_UTF8, text); }
+std::wstring from_utf8(const std::string& text) {
+    return multibyte_to_wide(CP_UTF8, text);
+}
 
-std::string to_utf8(const std::filesystem::path& path) { return to_utf8(path.native()); }
+std::string to_utf8(const std::filesystem::path& path) {
+    return to_utf8(path.native());
+}
 
 std::string console_bytes_to_utf8(const std::string& bytes) {
     if (bytes.empty()) {
@@ -57,9 +61,9 @@ bool fits_ansi_code_page(const std::wstring& text) {
         return true;
     }
     BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
-                                      static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      &usedDefault);
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
+                            static_cast<int>(text.size()), nullptr, 0, nullptr, &usedDefault);
     return n > 0 && !usedDefault;
 }
 

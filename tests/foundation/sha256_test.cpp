@@ -1,4 +1,5 @@
 #include "foundation/sha256.h"
+#include "foundation/sha256_hw.h"
 
 #include "tests/support/temp_dir.h"
 
@@ -55,6 +56,23 @@ TEST(Sha256Test, PiecesOfAnySizeGiveTheSameDigest) {
         hasher.update(message.data(), 0);
         EXPECT_EQ(hasher.hexDigest(), whole) << "pieces of " << piece;
     }
+}
+
+TEST(Sha256Test, ProcessorAndPortableCompressionAgree) {
+    if (!detail::sha256_hw_available()) {
+        GTEST_SKIP() << "this processor has no SHA instructions; the portable one is in use";
+    }
+    std::mt19937 rng(3);
+    std::string blocks(64 * 37, '\0');
+    for (char& ch : blocks) {
+        ch = static_cast<char>(rng());
+    }
+    uint32_t portable[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint32_t hardware[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto* data = reinterpret_cast<const uint8_t*>(blocks.data());
+    detail::sha256_portable_blocks(portable, data, 37);
+    detail::sha256_hw_blocks(hardware, data, 37);
+    EXPECT_TRUE(std::equal(portable, portable + 8, hardware));
 }
 
 TEST(Sha256Test, HashesFiles) {

@@ -36,7 +36,8 @@ TEST(TextTest, IllFormedInputIsSubstituted) {
     // An unpaired surrogate on both targets.
     EXPECT_EQ(to_utf8(std::wstring{L'x', wchar_t(0xD800), L'y'}), "x" + replacement + "y");
     // Invalid UTF-8 never makes the conversion fail.
-    const std::wstring wide = from_utf8("a\xFF" "b");
+    const std::wstring wide = from_utf8("a\xFF"
+                                        "b");
     ASSERT_EQ(wide.size(), 3u);
     EXPECT_EQ(wide[0], L'a');
     EXPECT_EQ(wide[1], wchar_t(0xFFFD));
@@ -97,11 +98,11 @@ TEST(TextTest, RecognisesWellFormedUtf8) {
         {"abc", true},
         {"\xC3\xA7", true},
         {"\xF0\x9F\x8E\xAE", true},
-        {"\xC0\xAF", false},     // overlong
-        {"\xED\xA0\x80", false}, // surrogate
+        {"\xC0\xAF", false},         // overlong
+        {"\xED\xA0\x80", false},     // surrogate
         {"\xF4\x90\x80\x80", false}, // beyond U+10FFFF
-        {"\xE2\x82", false},     // truncated
-        {"\x80", false},         // lone continuation
+        {"\xE2\x82", false},         // truncated
+        {"\x80", false},             // lone continuation
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
