@@ -18,6 +18,22 @@ std::filesystem::path path_from_utf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+std::u16string to_utf16_units(const std::filesystem::path& path) {
+    const std::wstring wide = from_utf8(to_utf8(path));
+    std::u16string units;
+    units.reserve(wide.size());
+    for (const wchar_t ch : wide) {
+        const auto cp = static_cast<char32_t>(ch);
+        if (cp > 0xFFFF) {
+            units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            units += static_cast<char16_t>(cp);
+        }
+    }
+    return units;
+}
+
 std::string to_upper_ascii(std::string text) {
     const std::locale& classic = std::locale::classic();
     for (char& ch : text) {

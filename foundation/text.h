@@ -30,6 +30,10 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // the standard library converts it through the C locale there.
 std::filesystem::path path_from_utf8(const std::string& text);
 
+// The text as UTF-16 code units, on every platform: lengths and hashes that Windows
+// measures in UTF-16 units are measured the same way on the host port.
+std::u16string to_utf16_units(const std::filesystem::path& path);
+
 // Only the letters a to z change.
 std::string to_upper_ascii(std::string text);
 

@@ -53,6 +53,13 @@ TEST(TextTest, ConsoleBytesKeepUtf8AndDecodeTheRest) {
     EXPECT_EQ(console_bytes_to_utf8("x\xC4"), "x" + expected);
 }
 
+TEST(TextTest, CountsUtf16Units) {
+    // Two units for the character outside the basic plane, on both targets.
+    const std::u16string units = to_utf16_units(path_from_utf8("a\xC3\xA7\xF0\x9F\x8E\xAE"));
+    EXPECT_EQ(units, std::u16string(u"a\u00E7\U0001F3AE"));
+    EXPECT_EQ(units.size(), 4u);
+}
+
 TEST(TextTest, UpperCasesOnlyAsciiLetters) {
     EXPECT_EQ(to_upper_ascii("1st_read.bin"), "1ST_READ.BIN");
     EXPECT_EQ(to_upper_ascii("\xC3\xA7z"), "\xC3\xA7Z");
