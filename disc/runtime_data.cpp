@@ -1,0 +1,373 @@
+#include "disc/runtime_data.h"
+
+#include "disc/boot_scramble.h"
+#include "disc/ip_bin.h"
+#include "disc/iso9660.h"
+#include "foundation/sha256.h"
+#include "foundation/text.h"
+
+#include <algorithm>
+#include <fstream>
+#include <locale>
+#include <map>
+#include <vector>
+
+namespace vk::disc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kCancelEvery = 16384;
+
+// Sector map values.
+constexpr uint8_t kNoFileData = 0;
+constexpr uint8_t kFileData = 1;
+constexpr uint8_t kFileTail = 2; // last sector of a file, with other bytes after its end
+
+struct Identified {
+    std::string version;
+    std::string bootHash;
+    bool scrambled = false;
+};
+
+Identified identify(const Iso9660& iso, const IsoEntry& boot, const IpBin& ip,
+                    std::span<const KnownBootExecutable> known) {
+    const std::vector<uint8_t> stored = iso.readAll(boot);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string digest = pass == 0 ? hash_bytes(stored.data(), stored.size()) : [&] {
+            const std::vector<uint8_t> plain = descramble_boot_file(stored);
+            return hash_bytes(plain.data(), plain.size());
+        }();
+        Identified found;
+        for (const KnownBootExecutable& row : known) {
+            if (digest == row.sha256) {
+                found.version = row.label;
+            }
+        }
+        if (!found.version.empty()) {
+            found.bootHash = digest;
+            found.scrambled = pass == 1;
+            return found;
+        }
+    }
+    throw RuntimeDataError("versao nao suportada: " + ip.productNumber + " " + ip.productVersion +
+                           " (o executavel de boot nao tem o hash da versao recompilada)");
+}
+
+// What a hostile or damaged disc could make the extraction do, refused before the data
+// folder is touched: names that leave the folder, two files that would land on one name,
+// extents outside the data track (a 4 GiB "file" on a small image) and files that share
+// sectors, which the sector rebuild could not tell apart.
+void check_files(const CdiImage& image, const Iso9660& iso) {
+    const CdiTrack& track = image.dataTrack();
+    std::map<std::string, std::string> names;
+    struct Extent {
+        uint64_t first, count;
+        const std::string* path;
+    };
+    std::vector<Extent> extents;
+    for (const IsoEntry& e : iso.entries()) {
+        if (e.isDir) {
+            continue;
+        }
+        if (!is_safe_relative_path(e.path)) {
+            throw RuntimeDataError("caminho invalido no disco: " + e.path);
+        }
+        const auto [it, fresh] = names.emplace(to_lower_ascii(e.path), e.path);
+        if (!fresh) {
+            throw RuntimeDataError("arquivo repetido no disco: " + e.path);
+        }
+        const uint64_t count = sectors_for_bytes(e.size);
+        if (count == 0) {
+            continue;
+        }
+        if (e.lba < track.startLba || e.lba - track.startLba + count > track.length) {
+            throw RuntimeDataError("arquivo fora da faixa de dados do disco: " + e.path);
+        }
+        extents.push_back({e.lba, count, &e.path});
+    }
+    std::sort(extents.begin(), extents.end(),
+              [](const Extent& a, const Extent& b) { return a.first < b.first; });
+    for (size_t i = 1; i < extents.size(); ++i) {
+        if (extents[i].first < extents[i - 1].first + extents[i - 1].count) {
+            throw RuntimeDataError("arquivos sobrepostos no disco: " + *extents[i - 1].path +
+                                   " e " + *extents[i].path);
+        }
+    }
+}
+
+uint64_t map_size(const CdiImage& image) {
+    uint64_t end = 0;
+    for (const CdiTrack& t : image.tracks()) {
+        end = std::max(end, uint64_t(t.startLba) + t.length);
+    }
+    if (end > kMaxDiscSectors) {
+        throw RuntimeDataError("imagem com setores alem do tamanho de um disco real: LBA " +
+                               std::to_string(end));
+    }
+    return end;
+}
+
+void prepare_folder(const fs::path& dataDir) {
+    std::error_code ec;
+    const fs::file_status link = fs::symlink_status(dataDir, ec);
+    if (!ec && fs::is_symlink(link)) {
+        throw RuntimeDataError("a pasta de dados nao pode ser um link: " + path_to_utf8(dataDir));
+    }
+    if (!ec && fs::exists(link)) {
+        bool empty = false;
+        if (fs::is_directory(link)) {
+            std::error_code iterError;
+            fs::directory_iterator it(dataDir, iterError);
+            empty = !iterError && it == fs::directory_iterator();
+        } else {
+            std::error_code sizeError;
+            const uintmax_t size = fs::file_size(dataDir, sizeError);
+            empty = !sizeError && size == 0;
+        }
+        if (!empty) {
+            throw RuntimeDataError("a pasta de dados precisa ser nova ou vazia: " +
+                                   path_to_utf8(dataDir));
+        }
+    }
+    std::error_code createError;
+    fs::create_directories(dataDir / "disc", createError);
+    if (createError) {
+        throw RuntimeDataError("nao foi possivel criar " + path_to_utf8(dataDir) + " (" +
+                               describe_error(createError) + ")");
+    }
+}
+
+void report(const Progress& progress, double value, const std::string& text) {
+    if (progress) {
+        progress(value, text);
+    }
+}
+
+void put_u32(std::ofstream& out, uint32_t v) {
+    const char bytes[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
+                           char(v >> 24 & 0xFF)};
+    out.write(bytes, 4);
+}
+
+} // namespace
+
+void throw_if_cancelled(const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) {
+        throw RuntimeDataError("cancelado");
+    }
+}
+
+bool is_safe_relative_path(const std::string& path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string::npos ||
+        path.find(':') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        const std::string part = path.substr(start, end - start);
+        if (part.empty() || part == "." || part == ".." || is_device_name(part)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string hash_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    Sha256 hasher;
+    if (in) {
+        std::vector<char> block(0x100000);
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            hasher.update(block.data(), static_cast<size_t>(in.gcount()));
+        }
+    }
+    return hasher.hexDigest();
+}
+
+std::string hash_bytes(const uint8_t* bytes, size_t count) {
+    Sha256 hasher;
+    hasher.update(bytes, count);
+    return hasher.hexDigest();
+}
+
+uint32_t sectors_for_bytes(uint32_t bytes) {
+    // In 64 bits: a size near 4 GiB must not wrap to a count of nothing.
+    return static_cast<uint32_t>((uint64_t(bytes) + kSectorBytes - 1) / kSectorBytes);
+}
+
+fs::path utf8_to_path(const std::string& text) {
+    return path_from_utf8(text);
+}
+
+std::string to_lower_ascii(std::string text) {
+    const std::locale& classic = std::locale::classic();
+    for (char& c : text) {
+        c = std::tolower(c, classic);
+    }
+    return text;
+}
+
+PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
+                                   const Progress& progress, const std::atomic<bool>* cancel) {
+    return detail::prepare_runtime_data(image, dataDir, progress, cancel, kKnownBootExecutables);
+}
+
+namespace detail {
+
+PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
+                                   const Progress& progress, const std::atomic<bool>* cancel,
+                                   std::span<const KnownBootExecutable> known) {
+    PrepareResult result;
+    const CdiTrack& dataTrack = image.dataTrack();
+    std::vector<uint8_t> ipBytes(16 * kSectorBytes);
+    for (uint32_t k = 0; k < 16; ++k) {
+        image.readSector(dataTrack.startLba + k, ipBytes.data() + k * kSectorBytes);
+    }
+    const IpBin ip = parse_ip_bin(ipBytes.data(), ipBytes.size());
+    const Iso9660 iso(image, dataTrack.startLba + 16);
+    const IsoEntry* boot = iso.find(ip.bootFileName);
+    if (!boot || boot->isDir) {
+        throw RuntimeDataError("executavel de boot " + ip.bootFileName + " nao encontrado");
+    }
+    const Identified id = identify(iso, *boot, ip, known);
+    result.version = id.version;
+    check_files(image, iso);
+    std::vector<uint8_t> map(map_size(image), kNoFileData);
+    prepare_folder(dataDir);
+
+    // Files, streamed from the image while they are hashed.
+    uint64_t totalBytes = 0;
+    for (const IsoEntry& e : iso.entries()) {
+        totalBytes += e.isDir ? 0 : e.size;
+    }
+    std::string fileLines;
+    uint8_t sector[kSectorBytes];
+    for (const IsoEntry& e : iso.entries()) {
+        if (e.isDir) {
+            continue;
+        }
+        throw_if_cancelled(cancel);
+        if (!is_safe_relative_path(e.path)) {
+            throw RuntimeDataError("caminho invalido no disco: " + e.path);
+        }
+        const fs::path target = dataDir / "disc" / utf8_to_path(e.path);
+        fs::create_directories(target.parent_path());
+        Sha256 hasher;
+        {
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            iso.read(e, [&](const uint8_t* data, size_t count) {
+                out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));
+                hasher.update(data, count);
+            });
+            out.close();
+            if (!out) {
+                throw RuntimeDataError("falha ao gravar " + path_to_utf8(target));
+            }
+        }
+        const uint32_t sectors = sectors_for_bytes(e.size);
+        for (uint64_t j = 0; j < sectors && e.lba + j < map.size(); ++j) {
+            uint8_t& mark = map[e.lba + j];
+            mark = mark == kNoFileData ? kFileData : mark;
+        }
+        // A last sector with bytes after the file's end cannot be rebuilt from the file.
+        if (e.size % kSectorBytes != 0) {
+            const uint64_t last = uint64_t(e.lba) + sectors - 1;
+            if (last < map.size()) {
+                image.readSector(static_cast<uint32_t>(last), sector);
+                const bool tail = std::any_of(sector + e.size % kSectorBytes, sector + kSectorBytes,
+                                              [](uint8_t b) { return b; });
+                if (tail) {
+                    map[last] = kFileTail;
+                }
+            }
+        }
+        fileLines += "file " + std::to_string(e.lba) + " " + std::to_string(e.size) + " " +
+                     hasher.hexDigest() + " " + e.path + "\n";
+        ++result.fileCount;
+        result.fileBytes += e.size;
+        report(progress,
+               totalBytes == 0 ? 0.7 : 0.7 * double(result.fileBytes) / double(totalBytes),
+               "arquivos do disco: " + std::to_string(result.fileCount));
+    }
+
+    // Everything else of the data tracks that is not blank: descriptors, directories,
+    // IP.BIN, padding with content.
+    const fs::path idxPath = dataDir / "disc_meta.idx";
+    const fs::path binPath = dataDir / "disc_meta.bin";
+    {
+        std::ofstream idx(idxPath, std::ios::binary | std::ios::trunc);
+        std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
+        uint64_t totalSectors = 0;
+        for (const CdiTrack& t : image.tracks()) {
+            totalSectors += t.mode != 0 ? t.length : 0;
+        }
+        uint64_t j = 0;
+        for (const CdiTrack& t : image.tracks()) {
+            if (t.mode == 0) {
+                continue;
+            }
+            for (uint64_t lba = t.startLba; lba < uint64_t(t.startLba) + t.length; ++lba, ++j) {
+                if (j % kCancelEvery == 0) {
+                    throw_if_cancelled(cancel);
+                    report(progress, 0.7 + 0.3 * double(j) / double(totalSectors),
+                           "setores do sistema e diretorios");
+                }
+                const uint8_t mark = lba < map.size() ? map[lba] : kNoFileData;
+                if (mark == kFileData) {
+                    continue;
+                }
+                image.readSector(static_cast<uint32_t>(lba), sector);
+                if (mark == kNoFileData &&
+                    std::all_of(sector, sector + kSectorBytes, [](uint8_t b) { return b == 0; })) {
+                    continue;
+                }
+                put_u32(idx, static_cast<uint32_t>(lba));
+                bin.write(reinterpret_cast<const char*>(sector), kSectorBytes);
+                ++result.metaSectors;
+            }
+        }
+        idx.close();
+        bin.close();
+        if (!idx || !bin) {
+            throw RuntimeDataError("falha ao gravar os setores do sistema em " +
+                                   path_to_utf8(dataDir));
+        }
+    }
+
+    const fs::path manifestTmp = dataDir / "disc.manifest.tmp";
+    {
+        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
+        out.imbue(std::locale::classic());
+        out << "vk-runtime-data " << kManifestFormat << "\n"
+            << "# Dados do Varnok preparados pelo Builder a partir do CDI do usuario. Nao "
+               "publique.\n"
+            << "version " << result.version << "\n"
+            << "boot " << ip.bootFileName << " " << id.bootHash << " " << (id.scrambled ? 1 : 0)
+            << " " << dataTrack.startLba << "\n"
+            << "meta " << hash_file(idxPath) << " " << hash_file(binPath) << "\n";
+        for (const CdiTrack& t : image.tracks()) {
+            out << "track " << t.number << " " << t.session << " " << t.startLba << " " << t.length
+                << " " << (t.mode != 0 ? 1 : 0) << "\n";
+        }
+        out << fileLines;
+        out.close();
+        if (!out) {
+            throw RuntimeDataError("falha ao gravar disc.manifest");
+        }
+    }
+    fs::rename(manifestTmp, dataDir / "disc.manifest");
+    report(progress, 1.0, "dados prontos");
+    return result;
+}
+
+} // namespace detail
+
+} // namespace vk::disc

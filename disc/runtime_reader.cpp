@@ -1,0 +1,386 @@
+#include "disc/runtime_reader.h"
+
+#include "foundation/sha256.h"
+#include "foundation/text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vk::disc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kCheckEvery = 16384;
+constexpr size_t kHashBlock = 0x100000;
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
+}
+
+// Whitespace-separated fields of one manifest line.
+class Fields {
+  public:
+    explicit Fields(const std::string& line) : line_(line) {}
+
+    std::string word() {
+        skipBlanks();
+        const size_t start = pos_;
+        while (pos_ < line_.size() && !is_blank(line_[pos_])) {
+            ++pos_;
+        }
+        if (pos_ == start) {
+            ok_ = false;
+        }
+        return line_.substr(start, pos_ - start);
+    }
+
+    template <typename T>
+    T number() {
+        const std::string text = word();
+        T value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size()) {
+            ok_ = false;
+        }
+        return value;
+    }
+
+    std::string rest() {
+        skipBlanks();
+        return line_.substr(pos_);
+    }
+
+    bool ok() const { return ok_; }
+
+  private:
+    void skipBlanks() {
+        while (pos_ < line_.size() && is_blank(line_[pos_])) {
+            ++pos_;
+        }
+    }
+
+    const std::string& line_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+void parse_line(DiscManifest& m, const std::string& line, uint64_t number) {
+    Fields f(line);
+    const std::string key = f.word();
+    if (key == "vk-runtime-data") {
+        m.format = f.number<int>();
+    } else if (key == "version") {
+        m.version = f.word();
+    } else if (key == "boot") {
+        m.bootName = f.word();
+        m.bootHash = f.word();
+        m.scrambled = f.number<int>() != 0;
+        m.bootLba = f.number<uint32_t>();
+    } else if (key == "meta") {
+        m.metaIdxHash = f.word();
+        m.metaBinHash = f.word();
+    } else if (key == "track") {
+        ManifestTrack t;
+        t.number = f.number<uint32_t>();
+        t.session = f.number<uint32_t>();
+        t.start = f.number<uint32_t>();
+        t.length = f.number<uint32_t>();
+        t.isData = f.number<int>() != 0;
+        m.tracks.push_back(t);
+    } else if (key == "file") {
+        ManifestFile file;
+        file.lba = f.number<uint32_t>();
+        file.size = f.number<uint32_t>();
+        file.sha256 = f.word();
+        file.path = f.rest();
+        if (!is_safe_relative_path(file.path)) {
+            throw RuntimeDataError(manifest_line_error(number, "caminho invalido"));
+        }
+        m.files.push_back(std::move(file));
+    } else {
+        throw RuntimeDataError(manifest_line_error(number, "chave desconhecida " + key));
+    }
+    if (!f.ok()) {
+        throw RuntimeDataError(manifest_line_error(number, "campos faltando"));
+    }
+}
+
+void check_presence(const fs::path& dataDir, const DiscManifest& m) {
+    uint64_t problems = 0;
+    std::vector<std::string> examples;
+    for (const ManifestFile& file : m.files) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(dataDir / "disc" / utf8_to_path(file.path), ec);
+        if (ec || size != file.size) {
+            if (++problems <= 5) {
+                examples.push_back(file.path + (ec ? " (ausente)" : " (tamanho diferente)"));
+            }
+        }
+    }
+    std::error_code idxError, binError;
+    const uintmax_t idxSize = fs::file_size(dataDir / "disc_meta.idx", idxError);
+    const uintmax_t binSize = fs::file_size(dataDir / "disc_meta.bin", binError);
+    if (idxError || binError || idxSize % 4 != 0 || binSize != idxSize / 4 * kSectorBytes) {
+        ++problems;
+        examples.push_back("disc_meta.idx/disc_meta.bin (ausente ou inconsistente)");
+    }
+    if (problems > 0) {
+        std::string text = "dados do jogo incompletos em " + path_to_utf8(dataDir) + ": " +
+                           std::to_string(problems) + " problema(s), por exemplo:";
+        for (const std::string& e : examples) {
+            text += "\n  " + e;
+        }
+        throw RuntimeDataError(text + "\n" + reinstall_hint());
+    }
+}
+
+uint64_t file_sectors(const ManifestFile& f) {
+    return (uint64_t(f.size) + 2047) / 2048;
+}
+
+void report(const Progress& progress, double value, const std::string& text) {
+    if (progress) {
+        progress(value, text);
+    }
+}
+
+} // namespace
+
+const std::string& reinstall_hint() {
+    static const std::string hint =
+        "Gere a instalacao de novo com o Varnok Builder (a partir do seu CDI).";
+    return hint;
+}
+
+std::string manifest_line_error(uint64_t line, const std::string& what) {
+    return "disc.manifest invalido (linha " + std::to_string(line) + ": " + what + "). " +
+           reinstall_hint();
+}
+
+DiscManifest load_manifest(const fs::path& dataDir) {
+    std::ifstream in(dataDir / "disc.manifest", std::ios::binary);
+    if (!in) {
+        throw RuntimeDataError("dados do jogo nao encontrados em " + path_to_utf8(dataDir) +
+                               " (falta disc.manifest). " + reinstall_hint());
+    }
+    DiscManifest m;
+    std::string line;
+    uint64_t number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        parse_line(m, line, number);
+    }
+    if (m.format != kManifestFormat) {
+        throw RuntimeDataError("dados do jogo em formato " + std::to_string(m.format) +
+                               "; este executavel usa o formato " +
+                               std::to_string(kManifestFormat) + ". " + reinstall_hint());
+    }
+    if (m.tracks.empty() || m.bootName.empty() || m.metaIdxHash.empty() || m.metaBinHash.empty()) {
+        throw RuntimeDataError("disc.manifest incompleto. " + reinstall_hint());
+    }
+    check_presence(dataDir, m);
+    return m;
+}
+
+RuntimeData::RuntimeData(const fs::path& dataDir)
+    : dataDir_(dataDir), manifest_(load_manifest(dataDir)) {
+    const fs::path idxPath = dataDir / "disc_meta.idx";
+    const fs::path binPath = dataDir / "disc_meta.bin";
+    if (hash_file(idxPath) != manifest_.metaIdxHash ||
+        hash_file(binPath) != manifest_.metaBinHash) {
+        throw RuntimeDataError("setores de sistema alterados ou corrompidos. " + reinstall_hint());
+    }
+    verified_.assign(manifest_.files.size(), false);
+    {
+        std::ifstream idx(idxPath, std::ios::binary);
+        uint8_t v[4];
+        while (idx.read(reinterpret_cast<char*>(v), 4)) {
+            metaLbas_.push_back(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
+                                uint32_t(v[3]) << 24);
+        }
+    }
+    if (!std::is_sorted(metaLbas_.begin(), metaLbas_.end())) {
+        throw RuntimeDataError("disc_meta.idx fora de ordem. " + reinstall_hint());
+    }
+    metaBin_.open(binPath, std::ios::binary);
+    if (!metaBin_) {
+        throw RuntimeDataError("nao foi possivel abrir " + path_to_utf8(binPath));
+    }
+    fileOrder_.resize(manifest_.files.size());
+    for (uint64_t i = 0; i < fileOrder_.size(); ++i) {
+        fileOrder_[i] = i;
+    }
+    std::sort(fileOrder_.begin(), fileOrder_.end(), [&](uint64_t a, uint64_t b) {
+        const ManifestFile& fa = manifest_.files[a];
+        const ManifestFile& fb = manifest_.files[b];
+        return fa.lba != fb.lba ? fa.lba < fb.lba : fa.size < fb.size;
+    });
+    reach_.resize(fileOrder_.size());
+    uint64_t reach = 0;
+    for (size_t k = 0; k < fileOrder_.size(); ++k) {
+        const ManifestFile& f = manifest_.files[fileOrder_[k]];
+        reach = std::max(reach, f.lba + file_sectors(f));
+        reach_[k] = reach;
+    }
+}
+
+const ManifestFile* RuntimeData::coveringFile(uint32_t lba, uint64_t& index) const {
+    const auto after = std::upper_bound(
+        fileOrder_.begin(), fileOrder_.end(), lba,
+        [&](uint32_t value, uint64_t i) { return value < manifest_.files[i].lba; });
+    // Nearest first, however many files start inside the one that covers the sector;
+    // stop where no earlier file reaches this far.
+    for (size_t k = static_cast<size_t>(after - fileOrder_.begin()); k-- > 0;) {
+        if (reach_[k] <= lba) {
+            break;
+        }
+        const ManifestFile& f = manifest_.files[fileOrder_[k]];
+        if (lba - f.lba < file_sectors(f)) {
+            index = fileOrder_[k];
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+bool RuntimeData::readSector(uint32_t lba, uint8_t* out) {
+    const ManifestTrack* track = nullptr;
+    for (const ManifestTrack& t : manifest_.tracks) {
+        if (t.start <= lba && lba - t.start < t.length) {
+            track = &t;
+        }
+    }
+    if (!track || !track->isData) {
+        return false;
+    }
+    const auto meta = std::lower_bound(metaLbas_.begin(), metaLbas_.end(), lba);
+    if (meta != metaLbas_.end() && *meta == lba) {
+        metaBin_.clear();
+        metaBin_.seekg(
+            static_cast<std::streamoff>(uint64_t(meta - metaLbas_.begin()) * kSectorBytes));
+        if (!metaBin_.read(reinterpret_cast<char*>(out), kSectorBytes)) {
+            throw RuntimeDataError("falha ao ler " + path_to_utf8(dataDir_ / "disc_meta.bin") +
+                                   ". " + reinstall_hint());
+        }
+        return true;
+    }
+    std::memset(out, 0, kSectorBytes);
+    uint64_t index = 0;
+    const ManifestFile* file = coveringFile(lba, index);
+    if (!file) {
+        return true;
+    }
+    const uint64_t offset = uint64_t(lba - file->lba) * kSectorBytes;
+    const uint64_t count = std::min<uint64_t>(file->size - offset, kSectorBytes);
+    std::ifstream& in = openFile(index);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count))) {
+        throw RuntimeDataError("falha ao ler o arquivo de dados " + file->path + ". " +
+                               reinstall_hint());
+    }
+    return true;
+}
+
+std::ifstream& RuntimeData::openFile(uint64_t index) {
+    const auto cached = std::find_if(openFiles_.begin(), openFiles_.end(),
+                                     [&](const auto& entry) { return entry.first == index; });
+    if (cached != openFiles_.end()) {
+        std::rotate(cached, cached + 1, openFiles_.end());
+        return *openFiles_.back().second;
+    }
+    const ManifestFile& file = manifest_.files[index];
+    auto in = std::make_unique<std::ifstream>(dataDir_ / "disc" / utf8_to_path(file.path),
+                                              std::ios::binary);
+    if (!*in) {
+        throw RuntimeDataError("arquivo de dados do jogo ausente: " + file.path + ". " +
+                               reinstall_hint());
+    }
+    if (!verified_[index]) {
+        Sha256 hasher;
+        std::vector<char> block(kHashBlock);
+        while (*in) {
+            in->read(block.data(), static_cast<std::streamsize>(block.size()));
+            hasher.update(block.data(), static_cast<size_t>(in->gcount()));
+        }
+        if (hasher.hexDigest() != file.sha256) {
+            throw RuntimeDataError("arquivo de dados do jogo alterado ou corrompido: " + file.path +
+                                   ". " + reinstall_hint());
+        }
+        in->clear();
+        in->seekg(0);
+        verified_[index] = true;
+    }
+    if (openFiles_.size() >= kOpenFileCache) {
+        openFiles_.erase(openFiles_.begin());
+    }
+    openFiles_.emplace_back(index, std::move(in));
+    return *openFiles_.back().second;
+}
+
+std::string verify_against_image(CdiImage& image, const fs::path& dataDir, const Progress& progress,
+                                 const std::atomic<bool>* cancel) {
+    RuntimeData data(dataDir);
+    if (data.manifest().tracks.size() != image.tracks().size()) {
+        return "numero de faixas diferente";
+    }
+    uint64_t total = 0;
+    for (const CdiTrack& t : image.tracks()) {
+        total += t.mode != 0 ? t.length : 0;
+    }
+    uint8_t fromImage[kSectorBytes], rebuilt[kSectorBytes];
+    uint64_t j = 0;
+    for (const CdiTrack& t : image.tracks()) {
+        if (t.mode == 0) {
+            continue;
+        }
+        for (uint64_t lba = t.startLba; lba < uint64_t(t.startLba) + t.length; ++lba, ++j) {
+            if (j % kCheckEvery == 0) {
+                throw_if_cancelled(cancel);
+                report(progress, double(j) / double(total), "conferindo setores");
+            }
+            const uint32_t sector = static_cast<uint32_t>(lba);
+            image.readSector(sector, fromImage);
+            if (!data.readSector(sector, rebuilt)) {
+                return "setor " + std::to_string(sector) + " ausente nos dados";
+            }
+            if (std::memcmp(fromImage, rebuilt, kSectorBytes) != 0) {
+                return "setor " + std::to_string(sector) + " diferente da imagem";
+            }
+        }
+    }
+    return {};
+}
+
+std::string verify_runtime_data(const fs::path& dataDir, const Progress& progress) {
+    const DiscManifest m = load_manifest(dataDir);
+    if (hash_file(dataDir / "disc_meta.idx") != m.metaIdxHash) {
+        return "arquivo alterado ou corrompido: disc_meta.idx";
+    }
+    if (hash_file(dataDir / "disc_meta.bin") != m.metaBinHash) {
+        return "arquivo alterado ou corrompido: disc_meta.bin";
+    }
+    uint64_t total = 0, done = 0;
+    for (const ManifestFile& f : m.files) {
+        total += f.size;
+    }
+    for (const ManifestFile& f : m.files) {
+        if (hash_file(dataDir / "disc" / utf8_to_path(f.path)) != f.sha256) {
+            return "arquivo alterado ou corrompido: " + f.path;
+        }
+        done += f.size;
+        report(progress, total == 0 ? 1.0 : double(done) / double(total), f.path);
+    }
+    return {};
+}
+
+} // namespace vk::disc
