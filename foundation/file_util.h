@@ -16,6 +16,9 @@ std::filesystem::path exe_dir();
 std::filesystem::path relative_to(const std::filesystem::path& p,
                                   const std::filesystem::path& base);
 
+// The current local time formatted with strftime's `format`.
+std::string local_time_text(const char* format);
+
 // 16 lower-case hexadecimal characters from the system's random source.
 std::string random_hex_token();
 
