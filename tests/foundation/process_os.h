@@ -1,0 +1,22 @@
+// The few operating-system services the process tests and their child program need:
+// binary standard output, a background grandchild, whether a process still runs, and
+// how many handles or descriptors this process holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vk::test {
+
+void set_binary_stdout();
+uint32_t current_pid();
+// Starts this program again with the given argument text, in the background, sharing
+// our standard output; returns its process id, 0 on failure.
+uint32_t start_background(const std::string& arguments);
+bool process_alive(uint32_t pid);
+std::size_t open_handle_count();
+// Sets a variable of this process; an empty value removes it.
+void set_env(const std::string& name, const std::string& value);
+
+} // namespace vk::test
