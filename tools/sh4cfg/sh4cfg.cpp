@@ -189,8 +189,7 @@ class Scanner {
                 t.unsignedEntries = true;
                 continue;
             }
-            if ((insn->op == row::MOVW_LD_R0 || insn->op == row::MOVB_LD_R0) && insn->n == x &&
-                insn->m == x) {
+            if ((insn->op == row::MOVW_LD_R0 || insn->op == row::MOVB_LD_R0) && insn->n == x) {
                 load = insn;
             }
             break;
@@ -219,18 +218,41 @@ class Scanner {
         if (mova == 0) {
             return std::nullopt;
         }
-        // The bound check: cmp/hi rB,rI (or cmp/hs) a little before, rB set from a
-        // constant before that.
+        // The bound check: cmp/hi rB,rI (or cmp/hs) a little before the MOVA, or before
+        // the conditional branch that jumps to it when gcc placed a return in between.
+        if (const auto count = boundBefore(mova)) {
+            t.count = *count;
+            return t;
+        }
+        for (uint32_t b = mova >= 4096 ? mova - 4096 : 0; b < mova; b += 2) {
+            const auto br = at(b);
+            if (br && (br->info().flags & vk::recomp::kFlagConditional) != 0) {
+                const uint32_t target = br->target(b);
+                if (target <= mova && mova - target <= 8) {
+                    if (const auto count = boundBefore(b)) {
+                        t.count = *count;
+                        return t;
+                    }
+                }
+            }
+        }
+        why = "limite de casos nao encontrado";
+        return std::nullopt;
+    }
+
+    // The case count from a compare among the 12 instructions before `from`, its bound
+    // register set from a constant up to 12 instructions before the compare.
+    std::optional<uint32_t> boundBefore(uint32_t from) const {
         for (int k = 1; k <= 12; ++k) {
-            const uint32_t c = mova - 2 * k;
+            const uint32_t c = from - 2 * k;
             const auto cmp = at(c);
             if (!cmp) {
-                break;
+                return std::nullopt;
             }
             if (cmp->op != row::CMPHI && cmp->op != row::CMPHS) {
                 continue;
             }
-            for (int j = 1; j <= 6; ++j) {
+            for (int j = 1; j <= 12; ++j) {
                 const uint32_t w = c - 2 * j;
                 const auto set = at(w);
                 if (!set || (vk::recomp::registers_written(*set) & (1u << cmp->m)) == 0) {
@@ -248,14 +270,12 @@ class Scanner {
                     bound = int32_t(image_.read16(a) | (uint32_t(image_.read16(a + 2)) << 16));
                 }
                 if (bound < 0) {
-                    break;
+                    return std::nullopt;
                 }
-                t.count = static_cast<uint32_t>(cmp->op == row::CMPHI ? bound + 1 : bound);
-                return t;
+                return static_cast<uint32_t>(cmp->op == row::CMPHI ? bound + 1 : bound);
             }
-            break;
+            return std::nullopt;
         }
-        why = "limite de casos nao encontrado";
         return std::nullopt;
     }
 
@@ -427,6 +447,12 @@ int main(int argc, char** argv) {
         for (uint32_t a = s.addr & ~1u; a + 2 <= s.addr + s.size; a += 2) {
             const auto insn = scanner.at(a);
             if (!insn || insn->op != row::BRAF) {
+                continue;
+            }
+            // MOVA right before the load: the recompiler finds this table by itself.
+            const auto mova = scanner.at(a - 4), load = scanner.at(a - 2);
+            if (mova && mova->op == row::MOVA && load && load->op == row::MOVW_LD_R0 &&
+                load->n == insn->n) {
                 continue;
             }
             std::string why;
