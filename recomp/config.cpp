@@ -79,6 +79,21 @@ void read_u32_set(const toml::node* node, const std::string& key, std::set<uint3
     read_values(node, [&](const toml::node& v) { out.insert(config_u32(&v, key)); });
 }
 
+// The file's raw bytes; false when it cannot be opened or read (a folder, for one:
+// libstdc++ then throws from inside the stream buffer).
+bool read_whole_file(const std::filesystem::path& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
+    return !in.bad();
+}
+
 RecompConfig parse_config(const Table& root) {
     RecompConfig config;
     AnalysisOptions& analysis = config.analysis;
@@ -175,12 +190,10 @@ uint32_t config_u32(const toml::node* node, const std::string& key) {
 
 RecompConfig load_recomp_config(const std::filesystem::path& path) {
     const std::string name = to_utf8(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!read_whole_file(path, text)) {
         throw std::runtime_error("config: nao foi possivel abrir " + name);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        throw std::runtime_error("config: nao foi possivel abrir " + name);
+    }
 
     Table root;
     try {

@@ -1,0 +1,226 @@
+#include "recomp/recompiler.h"
+
+#include "foundation/sha256.h"
+#include "foundation/text.h"
+#include "tests/support/platform.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace vk::recomp {
+namespace {
+
+namespace fs = std::filesystem;
+
+// mov #1,r0; rts; nop at 0x8C010000, then 8 bytes of data.
+const std::string kProgram = std::string("\x01\xE0\x0B\x00\x09\x00", 6) + "DATADATA";
+
+std::string digest(const std::string& bytes) {
+    Sha256 hasher;
+    hasher.update(bytes.data(), bytes.size());
+    return hasher.hexDigest();
+}
+
+std::string to_upper(std::string text) {
+    for (char& ch : text) {
+        if (ch >= 'a' && ch <= 'f') {
+            ch = char(ch - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+class RecompilerTest : public ::testing::Test {
+  protected:
+    RecompRequest request(const std::string& config, const std::string& program = kProgram) {
+        test::write_file(dir / "varnok.toml",
+                         "[load]\nbase = 0x8C010000\nentry = 0x8C010000\n" + config);
+        test::write_file(dir / "1ST_READ.BIN", program);
+        RecompRequest r;
+        r.config = dir / "varnok.toml";
+        r.executable = dir / "1ST_READ.BIN";
+        r.generatedDir = dir / "cache" / "generated";
+        r.analysisDir = dir / "analysis";
+        return r;
+    }
+    // The failure's message, or "" when the call succeeded.
+    std::string failure(const RecompRequest& r) {
+        std::ostringstream log;
+        try {
+            recompile(r, log);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    test::TempDir dir;
+};
+
+const std::string kSummary = "funcoes: 1 | instrucoes: 3 unicas, 3 emitidas | tabelas de salto: 0 "
+                             "| despacho: 0 | fins mortos: 0 | orfas: 0 | avisos: 0\n";
+
+TEST_F(RecompilerTest, WholeRun) {
+    const RecompRequest r = request("[input]\nsha256 = [\"" + std::string(64, '0') + "\", \"" +
+                                    digest(kProgram) + "\"]\n");
+    std::ostringstream log;
+    const RecompResult result = recompile(r, log);
+    EXPECT_EQ(result.functions, 1u);
+    EXPECT_EQ(result.files, 2u);
+    EXPECT_EQ(result.warnings, 0u);
+    const std::string functions = test::read_file(r.generatedDir / "funcs_000.cpp");
+    EXPECT_EQ(result.lines, uint64_t(std::count(functions.begin(), functions.end(), '\n')));
+    EXPECT_NE(functions.find("void f_8C010000(vk::Sh4Context* c) {\n"), std::string::npos);
+    EXPECT_EQ(log.str(), "executavel: SHA-256 " + digest(kProgram) + " (versao aceita)\n" +
+                             kSummary + "gerado: 2 arquivos, 1 funcoes, " +
+                             std::to_string(result.lines) + " linhas em " +
+                             to_utf8(r.generatedDir) + "\n");
+    EXPECT_TRUE(fs::exists(r.analysisDir / "report.txt"));
+    EXPECT_TRUE(fs::exists(r.generatedDir / "generated.cmake"));
+}
+
+TEST_F(RecompilerTest, AnalysisOnly) {
+    RecompRequest r = request("");
+    r.analysisOnly = true;
+    std::ostringstream log;
+    const RecompResult result = recompile(r, log);
+    EXPECT_EQ(result.functions, 1u);
+    EXPECT_EQ(result.files, 0u);
+    EXPECT_EQ(result.lines, 0u);
+    EXPECT_EQ(log.str(), kSummary); // no digest line without digests, no "gerado:"
+    EXPECT_TRUE(fs::exists(r.analysisDir / "functions.tsv"));
+    EXPECT_FALSE(fs::exists(r.generatedDir));
+}
+
+TEST_F(RecompilerTest, DigestNotAccepted) {
+    const std::string upper = to_upper(digest(kProgram));
+    EXPECT_EQ(failure(request("[input]\nsha256 = [\"" + upper + "\"]\n")),
+              "executavel com SHA-256 " + digest(kProgram) +
+                  " nao e uma versao aceita pelo config");
+    EXPECT_FALSE(fs::exists(dir / "analysis"));
+}
+
+TEST_F(RecompilerTest, RelocatedRegions) {
+    struct Case {
+        const char* source;
+        const char* size;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"0x8C010000", "14", true},          // the whole file
+        {"0x8C010006", "8", true},           // ends exactly at the end of the file
+        {"0x8C010006", "10", false},         // one halfword past it
+        {"0x8C00FFFE", "2", false},          // starts before the file
+        {"0x8C010000", "0", true},           // empty
+        {"0x8C010002", "0xFFFFFFFE", false}, // wraps in 32 bits
+        {"0x8C010010", "0", false},          // starts past the end
+    };
+    for (const Case& c : cases) {
+        const RecompRequest r = request(std::string("[[relocated]]\ndest = 0x8C100000\nsource = ") +
+                                        c.source + "\nsize = " + c.size + "\n");
+        EXPECT_EQ(failure(r), c.accepted ? "" : "relocated: origem fora do executavel")
+            << c.source << " " << c.size;
+    }
+}
+
+TEST_F(RecompilerTest, InputsThatCannotBeRead) {
+    RecompRequest r = request("");
+    r.executable = dir / "nada.bin";
+    EXPECT_EQ(failure(r),
+              "nao foi possivel abrir " + to_utf8(dir / "nada.bin") + " (rode vk-extract antes)");
+    r.executable = dir / "analysis-folder";
+    fs::create_directories(r.executable);
+    EXPECT_EQ(failure(r),
+              "nao foi possivel abrir " + to_utf8(r.executable) + " (rode vk-extract antes)");
+    r = request("");
+    r.config = dir / "falta.toml";
+    EXPECT_EQ(failure(r), "config: nao foi possivel abrir " + to_utf8(dir / "falta.toml"));
+    r.config = dir.path();
+    EXPECT_EQ(failure(r), "config: nao foi possivel abrir " + to_utf8(dir.path()));
+    r = request("[codegen]\n");
+    test::write_file(r.config, "[load]\nbase = 1\n");
+    EXPECT_EQ(failure(r), "config: valor invalido em load.entry");
+}
+
+TEST_F(RecompilerTest, GeneratedFolderThatCannotBeWritten) {
+    RecompRequest r = request("");
+    test::write_file(dir / "cache", "a file where the folder should be");
+    const std::string message = failure(r);
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(fs::exists(r.analysisDir / "report.txt")); // written before generation
+}
+
+// The SH-4 test programs of the analysis: recompiled twice, the set must not change
+// and the second run must rewrite nothing; every generated file must compile against
+// the kit interface.
+class RecompilerFixtureTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    test::TempDir dir;
+};
+
+TEST_P(RecompilerFixtureTest, DeterministicAndCompilable) {
+    const fs::path data = VK_RECOMP_DATA;
+    const std::string name = GetParam();
+    if (!fs::exists(data / (name + ".bin")) || !fs::exists(data / (name + ".toml"))) {
+        GTEST_SKIP() << "the analysis fixture " << name << " is not there";
+    }
+    RecompRequest r;
+    r.config = data / (name + ".toml");
+    r.executable = data / (name + ".bin");
+    r.generatedDir = dir / "generated";
+    r.analysisDir = dir / "analysis";
+    std::ostringstream log;
+    const RecompResult first = recompile(r, log);
+    EXPECT_GT(first.functions, 1u);
+    EXPECT_GE(first.files, 2u);
+
+    std::map<std::string, std::string> contents;
+    std::map<std::string, fs::file_time_type> times;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    for (const auto& entry : fs::directory_iterator(r.generatedDir)) {
+        const std::string file = entry.path().filename().string();
+        contents[file] = test::read_file(entry.path());
+        fs::last_write_time(entry.path(), old);
+        times[file] = fs::last_write_time(entry.path()); // as the file system keeps it
+    }
+    std::ostringstream again;
+    const RecompResult second = recompile(r, again);
+    EXPECT_EQ(second.functions, first.functions);
+    EXPECT_EQ(second.files, first.files);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_EQ(again.str(), log.str());
+    for (const auto& entry : fs::directory_iterator(r.generatedDir)) {
+        const std::string file = entry.path().filename().string();
+        EXPECT_EQ(test::read_file(entry.path()), contents[file]) << file;
+        EXPECT_EQ(fs::last_write_time(entry.path()), times[file]) << file;
+    }
+
+    if (test::kWindows || std::string(VK_HOST_CXX).empty()) {
+        GTEST_SKIP() << "no host C++ compiler to check the generated code with";
+    }
+    for (const auto& [file, text] : contents) {
+        if (file.size() < 4 || file.substr(file.size() - 4) != ".cpp") {
+            continue;
+        }
+        for (const char* mods : {"0", "1"}) {
+            const std::string command =
+                std::string(VK_HOST_CXX) + " -std=c++20 -fsyntax-only -Wall -Wextra -Werror" +
+                " -DVK_MODS=" + mods + " -I'" + std::string(VK_KIT_STUB) + "' -I'" +
+                std::string(VK_SOURCE_ROOT) + "' '" + (r.generatedDir / file).string() + "' 2>'" +
+                (dir / "cc.txt").string() + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << file << " VK_MODS=" << mods << "\n"
+                                                       << test::read_file(dir / "cc.txt");
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RecompilerFixtureTest, ::testing::Values("calls", "tables"));
+
+} // namespace
+} // namespace vk::recomp
