@@ -30,7 +30,7 @@
 //              [--channels C] [--rate R] [--broken KIND]
 // KIND: truncated (cut in the middle of the films' frames), vtrk-count (declares one
 // frame more than it holds), no-vtrk, not-riff, vtrk-size (a vtrk size that wraps a
-// 32-bit sum), garbage (frame data overwritten with noise).
+// 32-bit sum), garbage (the second half of the frames overwritten with noise).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,8 +94,11 @@ std::string picture(const Options& o, uint32_t frame) {
         for (uint32_t bx = 0; bx < bw; ++bx) {
             const int u = static_cast<int>((bx + frame) % 16);
             const int v = static_cast<int>(by % 16);
-            put16(d, rgb15(2 * u, 2 * v + 1, 31 - 2 * u));
-            put16(d, rgb15(31 - v, 8 + u, 4 + v));
+            // The two colours of a block share their hue and differ in brightness, as in
+            // real pictures, where fine detail lives in the luma rather than the chroma.
+            const int r = 2 * u, g = 2 * v + 1, b = 31 - 2 * u;
+            put16(d, rgb15(r, g, b));
+            put16(d, rgb15(r * 5 / 8, g * 5 / 8, b * 5 / 8));
             // Cells on or below the diagonal take colour 1, the others colour 0; the
             // diagonal itself shifts with the frame.
             uint32_t bits = 0;
@@ -270,20 +273,20 @@ std::string film(const Options& o) {
             const uint64_t b = samplesUpTo(n + 1);
             body += chunk("snd_", sound(o, s, a, static_cast<uint32_t>(b - a), state));
         }
-        std::string pic = picture(o, n);
-        if (o.broken == "garbage") {
-            std::mt19937 rng(n);
-            for (char& ch : pic) {
-                ch = static_cast<char>(rng());
-            }
-        }
-        body += chunk("ifr2", pic);
+        body += chunk("ifr2", picture(o, n));
         movi += list("FRAM", body);
     }
 
     const uint32_t declared = o.broken == "vtrk-count" ? o.frames + 1 : o.frames;
     std::string riff = "4XMV" + header(o, declared) + list("MOVI", movi);
     std::string file = chunk(o.broken == "not-riff" ? "RIFX" : "RIFF", riff);
+    if (o.broken == "garbage") {
+        // Noise over the second half of the frames: chunk tags and sizes included.
+        std::mt19937 rng(11);
+        for (size_t i = file.size() - movi.size() / 2; i < file.size(); ++i) {
+            file[i] = static_cast<char>(rng());
+        }
+    }
     if (o.broken == "truncated") {
         file.resize(file.size() - movi.size() / 2);
     }

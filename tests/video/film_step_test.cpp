@@ -1,0 +1,404 @@
+#include "video/film_step.h"
+
+#include "foundation/sha256.h"
+#include "foundation/text.h"
+#include "tests/support/platform.h"
+#include "tests/support/temp_dir.h"
+#include "tests/video/film_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace vk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vk::builder::video;
+
+std::string digest_of(const std::string& bytes) {
+    Sha256 h;
+    h.update(bytes.data(), bytes.size());
+    return h.hexDigest();
+}
+
+TEST(FilmStepTest, FilmListFromEitherManifest) {
+    test::TempDir dir;
+    const std::string h(64, 'a');
+    test::write_file(dir / "disc.manifest",
+                     "vk-runtime-data 2\r\nfile 100 5 " + h + " MOVIE/A.4XM\r\n" + "file 101 5 " +
+                         h + " MOVIE/B.BIN\r\n" + "file 102 5 " + h + " MOVIE/with space.4xm\r\n" +
+                         "file 1 2 " + h + " X.4X\n" + "filex 1 2 " + h + " Y.4XM\n");
+    const auto films = read_film_list(dir / "disc.manifest");
+    ASSERT_EQ(films.size(), 2u);
+    EXPECT_EQ(films[0], FilmListItem("MOVIE/A.4XM", h));
+    EXPECT_EQ(films[1], FilmListItem("MOVIE/with space.4xm", h));
+    EXPECT_TRUE(read_film_list(dir / "missing.manifest").empty());
+}
+
+TEST(FilmStepTest, Mp4Names) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"MOVIE/INTRO.4XM", "INTRO.mp4"},
+        {"_DISCO2/MOVIE/INTRO.4XM", "INTRO.D2.mp4"},
+        {"movie/intro.4xm", "INTRO.mp4"},
+        {"MOVIE/NODOT", "NODOT.mp4"},
+        {"A.B.4XM", "A.B.mp4"},
+        {"MOVIE/SP ACE$.4XM", "SP_ACE_.mp4"}, // only letters, digits, '.', '_' and '-'
+    };
+    for (const auto& [path, name] : cases) {
+        EXPECT_EQ(mp4_name_for(path), name) << path;
+    }
+}
+
+TEST(FilmStepTest, SafeFilmPaths) {
+    for (const char* ok : {"MOVIE/A.4XM", "A.4XM", "_DISCO2/M/A.4XM", "CONSOLE/A.4XM"}) {
+        EXPECT_TRUE(is_safe_film_path(ok)) << ok;
+    }
+    for (const char* bad :
+         {"", "/A.4XM", "../A.4XM", "M/../../A.4XM", "M//A.4XM", "./A.4XM", "C:/A.4XM", "C:A.4XM",
+          "M\\A.4XM", "\\\\server\\A.4XM", "M/CON.4XM", "NUL", "M/com1.4xm", "M/.."}) {
+        EXPECT_FALSE(is_safe_film_path(bad)) << bad;
+    }
+}
+
+TEST(FilmStepTest, TomlQuoting) {
+    EXPECT_EQ(toml_quote("MOVIE/INTRO.4XM"), "\"MOVIE/INTRO.4XM\"");
+    EXPECT_EQ(toml_quote(kConverterId), std::string("\"") + kConverterId + "\"");
+    EXPECT_EQ(toml_quote("a\"b\\c\nd\x01"), "\"a\\\"b\\\\c\\nd\\u0001\"");
+    // Whatever the text, toml++ reads back exactly what was written.
+    const std::string nasty = "x\"y\\z\t\r\n\x1f\x7f end";
+    const toml::table t = toml::parse("k = " + toml_quote(nasty));
+    EXPECT_EQ(t["k"].value<std::string>(), nasty);
+}
+
+TEST(FilmStepTest, MissingToolMessages) {
+    EXPECT_TRUE(is_missing_tool_error("x (instale o FFmpeg ou informe o caminho)"));
+    EXPECT_TRUE(is_missing_tool_error("codificador H.264 indisponivel (HRESULT 0x1)"));
+    EXPECT_TRUE(is_missing_tool_error("codificador AAC indisponivel"));
+    EXPECT_TRUE(is_missing_tool_error("Media Foundation indisponivel (MFStartup...)"));
+    EXPECT_FALSE(is_missing_tool_error("nao foi possivel criar o MP4"));
+    EXPECT_FALSE(is_missing_tool_error("Instale o FFmpeg"));
+}
+
+TEST(FilmStepTest, Sha256OfFile) {
+    test::TempDir dir;
+    test::write_file(dir / "f", "abc");
+    EXPECT_EQ(sha256_of_file(dir / "f"), digest_of("abc"));
+    EXPECT_EQ(sha256_of_file(dir / "missing"), digest_of(""));
+}
+
+TEST(FilmStepTest, CatalogueText) {
+    FilmEntry absent;
+    absent.original = "MOVIE/A.4XM";
+    absent.arquivo = "A.mp4";
+    absent.fonteSha256 = std::string(64, 'f');
+    absent.ausente = true;
+    FilmEntry full;
+    full.original = "_DISCO2/MOVIE/A.4XM";
+    full.arquivo = "A.D2.mp4";
+    full.fonteSha256 = std::string(64, 'e');
+    full.sha256 = std::string(64, 'd');
+    full.source.frames = 10;
+    full.source.fpsNum = 30000;
+    full.source.fpsDen = 1001;
+    full.source.width = 64;
+    full.source.height = 48;
+    full.source.vtrk.displayWidth = 64;
+    full.source.vtrk.displayHeight = 48;
+    full.source.sampleRate = 22050;
+    full.source.channels = 2;
+    full.source.videoEnd100ns = 3336667;
+    full.source.audioEnd100ns = 3333333;
+    full.source.audioSamples = 16000;
+    full.verify.audioDelaySamples = -1;
+    full.verify.psnrMin = 41.23456;
+    full.verify.psnrMean = 45.5;
+    full.verify.audioSnr = 27.125;
+    const std::string text = film_catalogue_text({absent, full});
+    EXPECT_EQ(text,
+              "# Gerado pelo Varnok Builder a partir dos discos do usuario "
+              "(docs/planos/VK12-PLANO.md). Nao versionar.\n"
+              "versao = 1\n"
+              "conversor = \"vk12-1 ffmpeg-4xm cfr h264-q100 aac-192-48k\"\n"
+              "\n[[filme]]\noriginal = \"MOVIE/A.4XM\"\n"
+              "ausente = true  # nao convertido: sem FFmpeg ou sem codificador de video no "
+              "Windows\n"
+              "fonte_sha256 = \"" +
+                  std::string(64, 'f') +
+                  "\"\n"
+                  "\n[[filme]]\noriginal = \"_DISCO2/MOVIE/A.4XM\"\n"
+                  "arquivo = \"A.D2.mp4\"\nquadros = 10\nfps = 29.970030\nfps_num = 30000\n"
+                  "fps_den = 1001\nlargura = 64\naltura = 48\nlargura_exibida = 64\n"
+                  "altura_exibida = 48\ntaxa_audio_fonte = 22050\ncanais = 2\n"
+                  "fim_video_100ns = 3336667\nfim_audio_100ns = 3333333\namostras_audio = 16000\n"
+                  "atraso_audio_amostras = -1\npsnr_min = 41.235\npsnr_med = 45.500\n"
+                  "snr_audio = 27.12\nsha256 = \"" +
+                  std::string(64, 'd') + "\"\nfonte_sha256 = \"" + std::string(64, 'e') + "\"\n");
+    // The catalogue reads back into the same figures.
+    test::TempDir dir;
+    test::write_file(dir / "manifest.toml", text);
+    std::string id = "before";
+    const auto tables = load_film_catalogue(dir / "manifest.toml", id);
+    EXPECT_EQ(id, kConverterId);
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables.at("_DISCO2/MOVIE/A.4XM")["fps_num"].value<int64_t>(), 30000);
+    EXPECT_TRUE(tables.at("MOVIE/A.4XM")["ausente"].value<bool>().value_or(false));
+}
+
+TEST(FilmStepTest, CatalogueThatIsNotTomlIsEmpty) {
+    test::TempDir dir;
+    test::write_file(dir / "manifest.toml", "conversor = \"x\"\n[[filme]\n");
+    std::string id = "kept";
+    EXPECT_TRUE(load_film_catalogue(dir / "manifest.toml", id).empty());
+    EXPECT_EQ(id, "kept");
+    EXPECT_TRUE(load_film_catalogue(dir / "missing.toml", id).empty());
+}
+
+// A prepared data folder: films at their disc paths and an arquivos.manifest naming them.
+struct DataFolder {
+    test::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> films; // disc path, bytes
+
+    fs::path data() const { return dir.path(); }
+    fs::path video() const { return dir / "video"; }
+
+    void add(const std::string& discPath, const std::string& bytes) {
+        test::write_file(dir / "disc" / discPath, bytes);
+        films.emplace_back(discPath, bytes);
+    }
+    void writeManifest() const {
+        std::string m = "vk-arquivos 1\ndisco1 varnok_v1006_a\ndisco2 varnok_v1006_b\n";
+        m += "file 0 3 " + digest_of("abc") + " 1ST_READ.BIN\n";
+        for (const auto& [path, bytes] : films) {
+            m += "file 0 " + std::to_string(bytes.size()) + " " + digest_of(bytes) + " " + path +
+                 "\n";
+        }
+        test::write_file(dir / "arquivos.manifest", m);
+    }
+};
+
+TEST(FilmStepTest, NoFilmsIsFatal) {
+    test::TempDir dir;
+    FilmResult result;
+    std::string error;
+    EXPECT_FALSE(convert_films(dir.path(), FilmOptions{}, result, &error));
+    EXPECT_EQ(error, "nenhum filme 4X no manifesto dos dados (dados incompletos)");
+}
+
+TEST(FilmStepTest, UnsafeFilmPathIsRefusedBeforeAnythingIsWritten) {
+    DataFolder d;
+    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+    d.films.emplace_back("../../OUTSIDE.4XM", "x");
+    d.writeManifest();
+    FilmResult result;
+    std::string error;
+    EXPECT_FALSE(convert_films(d.data(), FilmOptions{}, result, &error));
+    EXPECT_EQ(error, "caminho de filme invalido no manifesto dos dados: ../../OUTSIDE.4XM");
+    EXPECT_FALSE(fs::exists(d.video()));
+}
+
+TEST(FilmStepTest, SourceThatDiffersFromTheManifestIsFatal) {
+    DataFolder d;
+    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+    d.writeManifest();
+    test::write_file(d.dir / "disc" / "MOVIE" / "A.4XM", "changed");
+    FilmResult result;
+    std::string error;
+    EXPECT_FALSE(convert_films(d.data(), FilmOptions{}, result, &error));
+    EXPECT_EQ(error, "MOVIE/A.4XM: a fonte nao confere com o manifesto dos dados (SHA-256 " +
+                         digest_of("changed") + ", esperado " +
+                         digest_of(test::minimal_4xm(1, 16, 16)) + ")");
+}
+
+TEST(FilmStepTest, CancelAtTheStartOfAFilmKeepsTheOldCatalogue) {
+    DataFolder d;
+    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+    d.writeManifest();
+    test::write_file(d.video() / "manifest.toml", "old catalogue\n");
+    std::atomic<bool> cancel{true};
+    FilmOptions options;
+    options.cancel = &cancel;
+    FilmResult result;
+    std::string error;
+    EXPECT_FALSE(convert_films(d.data(), options, result, &error));
+    EXPECT_EQ(error, "cancelado");
+    EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), "old catalogue\n");
+}
+
+// Without FFmpeg (the Windows tests under Wine have none, and their Media Foundation has
+// no encoder either) every film is written in its absent form and the step succeeds.
+TEST(FilmStepTest, WithoutFfmpegTheFilmsAreLeftOut) {
+    DataFolder d;
+    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+    d.add("_DISCO2/MOVIE/A.4XM", test::minimal_4xm(2, 16, 16));
+    d.writeManifest();
+    FilmOptions options;
+    options.convert.ffmpeg = d.dir / "no-ffmpeg-here" / "ffmpeg";
+    std::vector<std::string> log;
+    options.log = [&](const std::string& line) { log.push_back(line); };
+    std::vector<std::pair<double, std::string>> progress;
+    options.progress = [&](double f, const std::string& text) { progress.emplace_back(f, text); };
+    FilmResult result;
+    std::string error;
+    ASSERT_TRUE(convert_films(d.data(), options, result, &error)) << error;
+    const std::string message =
+        "nao foi possivel executar o ffprobe (instale o FFmpeg ou informe o caminho)";
+    EXPECT_EQ(result.error, message);
+    EXPECT_EQ(result.converted, 0u);
+    EXPECT_EQ(result.reused, 0u);
+    ASSERT_EQ(log.size(), 1u); // the second film is not even attempted
+    EXPECT_EQ(log[0], "filmes NAO convertidos: " + message +
+                          " (o jogo pula os filmes; corrija e gere de novo)");
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[1], std::make_pair(0.5, std::string("_DISCO2/MOVIE/A.4XM")));
+    EXPECT_EQ(progress[2], std::make_pair(1.0, std::string("filmes prontos")));
+    std::vector<FilmEntry> expected(2);
+    for (size_t i = 0; i < 2; ++i) {
+        expected[i].original = d.films[i].first;
+        expected[i].fonteSha256 = digest_of(d.films[i].second);
+        expected[i].ausente = true;
+    }
+    EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), film_catalogue_text(expected));
+    EXPECT_FALSE(fs::exists(d.video() / "A.mp4.tmp.mp4"));
+}
+
+// The whole step on real films: converted, verified, reused, converted again when the
+// MP4 or the catalogue changes; with FFmpeg missing from the search path, reused films
+// stay and the others are left out.
+class FilmStepRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string why = test::film_tools_missing(); !why.empty()) {
+            GTEST_SKIP() << why;
+        }
+        const std::pair<const char*, const char*> films[] = {
+            {"MOVIE/INTRO.4XM", "--size 64x48 --frames 10 --fps 15 --audio pcm --channels 2"},
+            {"MOVIE/LOGO.4XM", "--size 32x32 --frames 6 --fps 10 --audio adpcm --channels 1"},
+            {"_DISCO2/MOVIE/INTRO.4XM", "--size 48x32 --frames 8 --fps 25 --audio none"},
+        };
+        for (const auto& [path, args] : films) {
+            test::make_film(d.dir / "scratch.4xm", args);
+            d.add(path, test::read_file(d.dir / "scratch.4xm"));
+        }
+        fs::remove(d.dir / "scratch.4xm");
+        d.writeManifest();
+    }
+
+    FilmResult run(std::string* error, FilmOptions options = {}) {
+        FilmResult result;
+        std::string message;
+        const bool ok = convert_films(d.data(), options, result, &message);
+        if (error) {
+            *error = message;
+        } else {
+            EXPECT_TRUE(ok) << message;
+        }
+        return result;
+    }
+
+    DataFolder d;
+};
+
+TEST_F(FilmStepRunTest, ConvertsReusesAndConvertsAgain) {
+    std::vector<std::string> log;
+    FilmOptions options;
+    options.log = [&](const std::string& line) { log.push_back(line); };
+    FilmResult first = run(nullptr, options);
+    EXPECT_EQ(first.converted, 3u);
+    EXPECT_EQ(first.reused, 0u);
+    EXPECT_EQ(first.error, "");
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].rfind("filme MOVIE/INTRO.4XM: 10 quadros 64x48, PSNR med ", 0), 0u) << log[0];
+
+    std::string id;
+    auto catalogue = load_film_catalogue(d.video() / "manifest.toml", id);
+    ASSERT_EQ(catalogue.size(), 3u);
+    const toml::table& intro = catalogue.at("MOVIE/INTRO.4XM");
+    EXPECT_EQ(intro["arquivo"].value<std::string>(), "INTRO.mp4");
+    EXPECT_EQ(intro["quadros"].value<int64_t>(), 10);
+    EXPECT_EQ(intro["fps_num"].value<int64_t>(), 15);
+    EXPECT_EQ(intro["canais"].value<int64_t>(), 2);
+    EXPECT_GT(intro["psnr_min"].value<double>().value_or(0), 30.0);
+    EXPECT_GT(intro["snr_audio"].value<double>().value_or(0), 15.0);
+    EXPECT_GT(catalogue.at("MOVIE/LOGO.4XM")["snr_audio"].value<double>().value_or(0), 15.0);
+    EXPECT_EQ(catalogue.at("_DISCO2/MOVIE/INTRO.4XM")["arquivo"].value<std::string>(),
+              "INTRO.D2.mp4");
+    EXPECT_EQ(intro["sha256"].value<std::string>(), sha256_of_file(d.video() / "INTRO.mp4"));
+    for (const char* name : {"INTRO.mp4", "LOGO.mp4", "INTRO.D2.mp4"}) {
+        const auto streams = test::ffprobe_streams(d.video() / name);
+        EXPECT_NE(std::find(streams.begin(), streams.end(), "codec_name=h264"), streams.end())
+            << name;
+    }
+    const std::string catalogueText = test::read_file(d.video() / "manifest.toml");
+
+    FilmResult second = run(nullptr);
+    EXPECT_EQ(second.converted, 0u);
+    EXPECT_EQ(second.reused, 3u);
+    EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), catalogueText);
+
+    // One byte of an MP4, a deleted MP4: those films are converted again.
+    std::string mp4 = test::read_file(d.video() / "INTRO.mp4");
+    mp4[mp4.size() / 2] = char(mp4[mp4.size() / 2] ^ 1);
+    test::write_file(d.video() / "INTRO.mp4", mp4);
+    fs::remove(d.video() / "LOGO.mp4");
+    FilmOptions quick; // verified above; the reruns only need to convert
+    quick.verify = false;
+    FilmResult third = run(nullptr, quick);
+    EXPECT_EQ(third.converted, 2u);
+    EXPECT_EQ(third.reused, 1u);
+
+    // Another converter id in the catalogue: everything is converted again.
+    std::string text = test::read_file(d.video() / "manifest.toml");
+    text.replace(text.find("vk12-1"), 6, "vk12-0");
+    test::write_file(d.video() / "manifest.toml", text);
+    FilmResult fourth = run(nullptr, quick);
+    EXPECT_EQ(fourth.converted, 3u);
+
+    // FFmpeg gone from the search path: the valid films are still reused, a film whose
+    // MP4 is gone is left out, and the step succeeds.
+    fs::remove(d.video() / "LOGO.mp4");
+    const std::string saved = test::replace_path_variable(to_utf8(d.dir / "empty-path"));
+    FilmResult fifth = run(nullptr);
+    test::replace_path_variable(saved);
+    EXPECT_EQ(fifth.reused, 2u);
+    EXPECT_EQ(fifth.converted, 0u);
+    EXPECT_NE(fifth.error.find("instale o FFmpeg"), std::string::npos) << fifth.error;
+    catalogue = load_film_catalogue(d.video() / "manifest.toml", id);
+    EXPECT_TRUE(catalogue.at("MOVIE/LOGO.4XM")["ausente"].value<bool>().value_or(false));
+    EXPECT_FALSE(catalogue.at("MOVIE/LOGO.4XM").contains("arquivo"));
+    EXPECT_TRUE(catalogue.at("MOVIE/INTRO.4XM").contains("sha256"));
+}
+
+TEST_F(FilmStepRunTest, CancelInsideAConversionKeepsTheOldCatalogue) {
+    const std::string before = "# an earlier catalogue\n";
+    test::write_file(d.video() / "manifest.toml", before);
+    // A long film takes the first place, so the flag is seen during its conversion.
+    test::make_film(d.dir / "disc" / "MOVIE" / "INTRO.4XM", "--size 320x240 --frames 300 --fps 25");
+    d.films[0].second = test::read_file(d.dir / "disc" / "MOVIE" / "INTRO.4XM");
+    d.writeManifest();
+    std::atomic<bool> cancel{false};
+    FilmOptions options;
+    options.cancel = &cancel;
+    std::thread setter(test::cancel_when_created, d.video() / "INTRO.mp4.tmp.mp4",
+                       std::ref(cancel));
+    std::string error;
+    run(&error, options);
+    setter.join();
+    EXPECT_EQ(error, "MOVIE/INTRO.4XM: cancelado");
+    EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), before);
+}
+
+TEST_F(FilmStepRunTest, BrokenFilmIsFatalAndNamed) {
+    test::make_film(d.dir / "disc" / "MOVIE" / "LOGO.4XM", "--frames 6 --broken truncated");
+    d.films[1].second = test::read_file(d.dir / "disc" / "MOVIE" / "LOGO.4XM");
+    d.writeManifest();
+    std::string error;
+    run(&error,
+        FilmOptions{.convert = {}, .verify = false, .progress = {}, .log = {}, .cancel = nullptr});
+    EXPECT_EQ(error.rfind("MOVIE/LOGO.4XM: LOGO.4XM: o FFmpeg decodificou ", 0), 0u) << error;
+    EXPECT_FALSE(fs::exists(d.video() / "manifest.toml"));
+}
+
+} // namespace
+} // namespace vk

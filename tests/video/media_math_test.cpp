@@ -1,0 +1,106 @@
+#include "video/film_convert.h"
+#include "video/media_math.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace vk {
+namespace {
+
+using namespace vk::native::video;
+using namespace vk::builder::video;
+
+TEST(MediaMathTest, Bt601LimitedRangePixels) {
+    struct Case {
+        int y, u, v;
+        uint32_t bgra;
+    };
+    const Case cases[] = {
+        {16, 128, 128, 0xFF000000u},  {235, 128, 128, 0xFFFEFEFEu}, // the shift rounds down
+        {255, 128, 128, 0xFFFFFFFFu},                               // 278 clamped
+        {81, 90, 240, 0xFFFD0000u},                                 // G and B below 0
+        {145, 54, 34, 0xFF00FF00u},                                 // R below 0, G above 255
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(yuv_to_bgra(c.y, c.u, c.v), c.bgra) << c.y << " " << c.u << " " << c.v;
+    }
+}
+
+TEST(MediaMathTest, Nv12PlanesMapToPixels) {
+    // 4x2: one chroma row; columns 0-1 share (U, V) = (90, 240), columns 2-3 (54, 34).
+    const uint8_t nv12[] = {81, 81, 145, 145, 16, 16, 235, 235, 90, 240, 54, 34};
+    std::vector<uint32_t> pixels;
+    nv12_to_bgra(nv12, 4, 2, pixels);
+    ASSERT_EQ(pixels.size(), 8u);
+    EXPECT_EQ(pixels[0], yuv_to_bgra(81, 90, 240));
+    EXPECT_EQ(pixels[2], yuv_to_bgra(145, 54, 34));
+    EXPECT_EQ(pixels[5], yuv_to_bgra(16, 90, 240));
+    EXPECT_EQ(pixels[7], yuv_to_bgra(235, 54, 34));
+}
+
+TEST(MediaMathTest, VideoTimesNeverDrift) {
+    EXPECT_EQ(video_frame_time(0, 15, 1).time, 0u);
+    EXPECT_EQ(video_frame_time(0, 15, 1).duration, 666666u);
+    EXPECT_EQ(video_frame_time(1, 15, 1).time, 666666u);
+    EXPECT_EQ(video_frame_time(1, 15, 1).duration, 666667u);
+    EXPECT_EQ(video_frame_time(2, 15, 1).time, 1333333u);
+    EXPECT_EQ(video_frame_time(30000, 30000, 1001).time, 10010000000u); // 29.97 fps: exact
+}
+
+TEST(MediaMathTest, AudioBlocksAdvanceBySampleFrames) {
+    uint64_t written = 0;
+    const SampleTime a = audio_block_time(written, 6400, 2, 48000);
+    EXPECT_EQ(written, 3200u);
+    EXPECT_EQ(a.time, 0u);
+    EXPECT_EQ(a.duration, 666666u);
+    const SampleTime b = audio_block_time(written, 6400, 2, 48000);
+    EXPECT_EQ(b.time, 666666u);
+    EXPECT_EQ(b.duration, 666667u);
+    audio_block_time(written, 5, 2, 48000); // a partial sample frame is not counted
+    EXPECT_EQ(written, 6402u);
+}
+
+TEST(MediaMathTest, AudioFollowsTheFrames) {
+    EXPECT_EQ(audio_target(1, 15, 1, 48000, 1000000, 2), 6400u);
+    EXPECT_EQ(audio_target(10, 15, 1, 48000, 1000000, 2), 64000u);
+    EXPECT_EQ(audio_target(10, 15, 1, 48000, 1001, 1), 1001u); // what there is
+    EXPECT_EQ(audio_target(10, 15, 1, 48000, 1001, 2), 1000u); // whole sample frames
+    EXPECT_EQ(audio_target(1, 30000, 1001, 48000, 100000, 1), 1601u);
+}
+
+TEST(MediaMathTest, Psnr) {
+    std::vector<uint32_t> a(64, 0xFF102030u);
+    EXPECT_DOUBLE_EQ(frame_psnr(a.data(), a.data(), a.size()), 99.0);
+    std::vector<uint32_t> b(64, 0x00112131u); // alpha differs too, and is ignored
+    EXPECT_NEAR(frame_psnr(a.data(), b.data(), a.size()), 48.13, 0.01);
+}
+
+TEST(MediaMathTest, AudioDelayAndSnr) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> noise(-8000, 8000);
+    std::vector<int16_t> source(20000);
+    for (int16_t& s : source) {
+        s = int16_t(noise(rng));
+    }
+    EXPECT_EQ(audio_delay(source, source, 1, 48000), 0);
+    EXPECT_DOUBLE_EQ(audio_snr(source, source, 1, 0), 99.0);
+
+    std::vector<int16_t> late(100, 0);
+    late.insert(late.end(), source.begin(), source.end());
+    EXPECT_EQ(audio_delay(source, late, 1, 48000), 100);
+    EXPECT_DOUBLE_EQ(audio_snr(source, late, 1, 100), 99.0);
+
+    // Stereo: the delay is found on channel 0; noise of a tenth of the signal is 20 dB.
+    std::vector<int16_t> stereo(2 * source.size()), noisy(2 * source.size());
+    for (size_t k = 0; k < source.size(); ++k) {
+        stereo[2 * k] = stereo[2 * k + 1] = source[k];
+        noisy[2 * k] = noisy[2 * k + 1] = int16_t(source[k] + source[k] / 10);
+    }
+    EXPECT_EQ(audio_delay(stereo, noisy, 2, 48000), 0);
+    EXPECT_NEAR(audio_snr(stereo, noisy, 2, 0), 20.0, 0.1);
+    EXPECT_DOUBLE_EQ(audio_snr({}, noisy, 2, 0), 99.0);
+}
+
+} // namespace
+} // namespace vk

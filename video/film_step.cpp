@@ -1,0 +1,471 @@
+#include "video/film_step.h"
+
+#include "foundation/sha256.h"
+#include "foundation/text.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace vk::builder::video {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kHashBlock = 1048576;
+
+const char* const kCatalogueComment = "# Gerado pelo Varnok Builder a partir dos discos do usuario "
+                                      "(docs/planos/VK12-PLANO.md). Nao versionar.";
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = char(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+bool reserved_device_name(const std::string& part) {
+    const std::string base = lower_ascii(part.substr(0, part.find('.')));
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul") {
+        return true;
+    }
+    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
+           base[3] >= '0' && base[3] <= '9';
+}
+
+int64_t integer_of(const toml::table& t, const char* key, int64_t fallback) {
+    const toml::node* n = t.get(key);
+    if (!n) {
+        return fallback;
+    }
+    if (auto v = n->value_exact<int64_t>()) {
+        return *v;
+    }
+    if (auto d = n->value_exact<double>()) {
+        if (std::isfinite(*d) && *d == std::floor(*d) && std::fabs(*d) < 9.2e18) {
+            return int64_t(*d);
+        }
+    }
+    return fallback;
+}
+
+double floating_of(const toml::table& t, const char* key) {
+    const toml::node* n = t.get(key);
+    if (!n) {
+        return 0;
+    }
+    if (auto d = n->value_exact<double>()) {
+        return *d;
+    }
+    if (auto v = n->value_exact<int64_t>()) {
+        return double(*v);
+    }
+    return 0;
+}
+
+std::string string_of(const toml::table& t, const char* key) {
+    const toml::node* n = t.get(key);
+    if (n) {
+        if (auto s = n->value_exact<std::string>()) {
+            return *s;
+        }
+    }
+    return {};
+}
+
+void take_figures(const toml::table& t, FilmEntry& e) {
+    SourceInfo& s = e.source;
+    s.frames = uint32_t(integer_of(t, "quadros", 0));
+    s.vtrk.frames = s.frames;
+    s.fpsNum = uint32_t(integer_of(t, "fps_num", 0));
+    s.fpsDen = uint32_t(integer_of(t, "fps_den", 1));
+    s.width = uint32_t(integer_of(t, "largura", 0));
+    s.height = uint32_t(integer_of(t, "altura", 0));
+    s.vtrk.displayWidth = uint32_t(integer_of(t, "largura_exibida", 0));
+    s.vtrk.displayHeight = uint32_t(integer_of(t, "altura_exibida", 0));
+    s.sampleRate = uint32_t(integer_of(t, "taxa_audio_fonte", 0));
+    s.channels = uint32_t(integer_of(t, "canais", 0));
+    s.videoEnd100ns = integer_of(t, "fim_video_100ns", 0);
+    s.audioEnd100ns = integer_of(t, "fim_audio_100ns", 0);
+    s.audioSamples = uint32_t(integer_of(t, "amostras_audio", 0));
+    e.verify.audioDelaySamples = int32_t(integer_of(t, "atraso_audio_amostras", 0));
+    e.verify.psnrMin = floating_of(t, "psnr_min");
+    e.verify.psnrMean = floating_of(t, "psnr_med");
+    e.verify.audioSnr = floating_of(t, "snr_audio");
+}
+
+std::string film_lines(const FilmEntry& e) {
+    const SourceInfo& s = e.source;
+    const double fps = s.fpsDen ? double(s.fpsNum) / double(s.fpsDen) : 0.0;
+    char buffer[1200];
+    std::snprintf(buffer, sizeof(buffer),
+                  "arquivo = %s\n"
+                  "quadros = %u\n"
+                  "fps = %.6f\n"
+                  "fps_num = %u\n"
+                  "fps_den = %u\n"
+                  "largura = %u\n"
+                  "altura = %u\n"
+                  "largura_exibida = %u\n"
+                  "altura_exibida = %u\n"
+                  "taxa_audio_fonte = %u\n"
+                  "canais = %u\n"
+                  "fim_video_100ns = %lld\n"
+                  "fim_audio_100ns = %lld\n"
+                  "amostras_audio = %u\n"
+                  "atraso_audio_amostras = %d\n"
+                  "psnr_min = %.3f\n"
+                  "psnr_med = %.3f\n"
+                  "snr_audio = %.2f\n"
+                  "sha256 = %s\n"
+                  "fonte_sha256 = %s\n",
+                  toml_quote(e.arquivo).c_str(), s.frames, fps, s.fpsNum, s.fpsDen, s.width,
+                  s.height, s.vtrk.displayWidth, s.vtrk.displayHeight, s.sampleRate, s.channels,
+                  static_cast<long long>(s.videoEnd100ns), static_cast<long long>(s.audioEnd100ns),
+                  s.audioSamples, e.verify.audioDelaySamples, e.verify.psnrMin, e.verify.psnrMean,
+                  e.verify.audioSnr, toml_quote(e.sha256).c_str(),
+                  toml_quote(e.fonteSha256).c_str());
+    return buffer;
+}
+
+// Two films of one disc whose names differ only after their last dot would share one MP4;
+// the later one gets a numbered name so every entry keeps its own file.
+std::string unique_name(const std::string& name, std::set<std::string>& used) {
+    std::string candidate = name;
+    const std::string stem = name.substr(0, name.size() - 4);
+    for (int k = 2; !used.insert(lower_ascii(candidate)).second; ++k) {
+        candidate = stem + "_" + std::to_string(k) + ".mp4";
+    }
+    return candidate;
+}
+
+bool write_catalogue(const fs::path& video, const std::vector<FilmEntry>& entries,
+                     std::string* error) {
+    const fs::path temp = video / "manifest.toml.tmp";
+    const fs::path final = video / "manifest.toml";
+    const std::string text = film_catalogue_text(entries);
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (!out) {
+            return set_error(error, "nao foi possivel gravar " + to_utf8(temp));
+        }
+    }
+    if (!replace_file(temp, final)) {
+        return set_error(error, "nao foi possivel gravar " + to_utf8(final));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string toml_quote(const std::string& text) {
+    std::string out = "\"";
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char hex[8];
+                std::snprintf(hex, sizeof(hex), "\\u%04X", c);
+                out += hex;
+            } else {
+                out += ch;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string film_catalogue_text(const std::vector<FilmEntry>& entries) {
+    std::string text = std::string(kCatalogueComment) +
+                       "\nversao = 1\nconversor = " + toml_quote(kConverterId) + "\n";
+    for (const FilmEntry& e : entries) {
+        text += "\n[[filme]]\noriginal = " + toml_quote(e.original) + "\n";
+        if (e.ausente) {
+            text += "ausente = true  # nao convertido: sem FFmpeg ou sem codificador de video no "
+                    "Windows\nfonte_sha256 = " +
+                    toml_quote(e.fonteSha256) + "\n";
+        } else {
+            text += film_lines(e);
+        }
+    }
+    return text;
+}
+
+bool is_missing_tool_error(const std::string& message) {
+    for (const char* marker : {"Media Foundation indisponivel", "codificador H.264 indisponivel",
+                               "codificador AAC indisponivel", "instale o FFmpeg"}) {
+        if (message.find(marker) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string sha256_of_file(const fs::path& file) {
+    Sha256 hasher;
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+        std::unique_ptr<char[]> block(new char[kHashBlock]);
+        while (in) {
+            in.read(block.get(), kHashBlock);
+            hasher.update(block.get(), static_cast<size_t>(in.gcount()));
+        }
+    }
+    return hasher.hexDigest();
+}
+
+std::vector<FilmListItem> read_film_list(const fs::path& manifest) {
+    std::vector<FilmListItem> films;
+    std::ifstream in(manifest, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.size() < 5 || line.compare(0, 5, "file ") != 0) {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string keyword, first, second, digest;
+        if (!(fields >> keyword >> first >> second >> digest)) {
+            continue;
+        }
+        std::string path;
+        std::getline(fields, path);
+        const size_t start = path.find_first_not_of(" \t");
+        path = start == std::string::npos ? std::string() : path.substr(start);
+        const std::string upper = to_upper_ascii(path);
+        if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".4XM") == 0) {
+            films.emplace_back(path, digest);
+        }
+    }
+    return films;
+}
+
+bool is_safe_film_path(const std::string& discPath) {
+    if (discPath.empty() || discPath.front() == '/' ||
+        discPath.find_first_of("\\:") != std::string::npos) {
+        return false;
+    }
+    size_t begin = 0;
+    while (begin < discPath.size()) {
+        size_t end = discPath.find('/', begin);
+        if (end == std::string::npos) {
+            end = discPath.size();
+        }
+        const std::string part = discPath.substr(begin, end - begin);
+        if (part.empty() || part == "." || part == ".." || reserved_device_name(part)) {
+            return false;
+        }
+        begin = end + 1;
+    }
+    return true;
+}
+
+std::string mp4_name_for(const std::string& discPath) {
+    const std::string upper = to_upper_ascii(discPath);
+    const size_t slash = upper.rfind('/');
+    std::string name = slash == std::string::npos ? upper : upper.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        name.resize(dot);
+    }
+    if (upper.compare(0, 8, "_DISCO2/") == 0) {
+        name += ".D2";
+    }
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') {
+            c = '_';
+        }
+    }
+    return name + ".mp4";
+}
+
+std::map<std::string, toml::table> load_film_catalogue(const fs::path& file,
+                                                       std::string& converterId) {
+    std::map<std::string, toml::table> tables;
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        return tables;
+    }
+    toml::table root;
+    try {
+        root = toml::parse_file(to_utf8(file));
+    } catch (const toml::parse_error&) {
+        return tables;
+    }
+    converterId = string_of(root, "conversor");
+    if (const toml::array* films = root["filme"].as_array()) {
+        for (const toml::node& node : *films) {
+            const toml::table* t = node.as_table();
+            if (!t) {
+                continue;
+            }
+            if (auto original = t->get_as<std::string>("original")) {
+                tables[original->get()] = *t;
+            }
+        }
+    }
+    return tables;
+}
+
+bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResult& result,
+                   std::string* error) {
+    result = FilmResult{};
+    const fs::path video = dataDir / "video";
+    const fs::path disc = dataDir / "disc";
+    std::error_code ec;
+    const fs::path merged = dataDir / "arquivos.manifest";
+    const fs::path manifest = fs::is_regular_file(merged, ec) ? merged : dataDir / "disc.manifest";
+    const std::vector<FilmListItem> films = read_film_list(manifest);
+    if (films.empty()) {
+        return set_error(error, "nenhum filme 4X no manifesto dos dados (dados incompletos)");
+    }
+    // The paths decide what is read and written below `disc` and `video`: a manifest that
+    // names anything outside them is refused before anything is touched.
+    for (const FilmListItem& film : films) {
+        if (!is_safe_film_path(film.first)) {
+            return set_error(error,
+                             "caminho de filme invalido no manifesto dos dados: " + film.first);
+        }
+    }
+    fs::create_directories(video, ec);
+    if (ec) {
+        return set_error(error, "nao foi possivel criar " + to_utf8(video));
+    }
+    std::string converterId;
+    const std::map<std::string, toml::table> catalogue =
+        load_film_catalogue(video / "manifest.toml", converterId);
+
+    std::vector<FilmEntry> entries;
+    std::set<std::string> usedNames; // lower case: Windows folders ignore case
+    const size_t n = films.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (options.cancel && options.cancel->load()) {
+            return set_error(error, "cancelado");
+        }
+        FilmEntry entry;
+        entry.original = to_upper_ascii(films[i].first);
+        entry.fonteSha256 = films[i].second;
+        entry.arquivo = unique_name(mp4_name_for(entry.original), usedNames);
+        const fs::path source = disc / path_from_utf8(films[i].first);
+        const fs::path mp4 = video / entry.arquivo;
+        if (options.progress) {
+            options.progress(double(i) / double(n), entry.original);
+        }
+        const std::string digest = sha256_of_file(source);
+        if (digest != entry.fonteSha256) {
+            return set_error(error,
+                             entry.original +
+                                 ": a fonte nao confere com o manifesto dos dados (SHA-256 " +
+                                 digest + ", esperado " + entry.fonteSha256 + ")");
+        }
+
+        const auto old = catalogue.find(entry.original);
+        if (old != catalogue.end() && converterId == kConverterId &&
+            string_of(old->second, "fonte_sha256") == entry.fonteSha256 &&
+            fs::is_regular_file(mp4, ec) &&
+            sha256_of_file(mp4) == string_of(old->second, "sha256")) {
+            entry.sha256 = string_of(old->second, "sha256");
+            take_figures(old->second, entry);
+            ++result.reused;
+            entries.push_back(std::move(entry));
+            continue;
+        }
+
+        const fs::path temp = video / path_from_utf8(entry.arquivo + ".tmp.mp4");
+        fs::remove(temp, ec);
+        ConvertOptions convert = options.convert;
+        convert.cancel = options.cancel;
+        bool absent = !result.error.empty();
+        if (!absent) {
+            std::string message;
+            if (!convert_4xm(source, temp, convert, entry.source, &message)) {
+                if (!is_missing_tool_error(message)) {
+                    return set_error(error, entry.original + ": " + message);
+                }
+                result.error = message;
+                if (options.log) {
+                    options.log("filmes NAO convertidos: " + message +
+                                " (o jogo pula os filmes; corrija e gere de novo)");
+                }
+                absent = true;
+            }
+        }
+        if (absent) {
+            fs::remove(temp, ec);
+            entry.ausente = true;
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        if (options.verify) {
+            std::string message;
+            if (!verify_mp4(source, temp, convert, entry.verify, &message)) {
+                return set_error(error, entry.original + ": " + message);
+            }
+            if (entry.verify.sourceFrames != entry.verify.mp4Frames ||
+                entry.verify.sourceFrames != entry.source.frames) {
+                return set_error(error, entry.original + ": o MP4 tem " +
+                                            std::to_string(entry.verify.mp4Frames) +
+                                            " quadros, a fonte " +
+                                            std::to_string(entry.verify.sourceFrames));
+            }
+        }
+        if (!replace_file(temp, mp4)) {
+            return set_error(error, "nao foi possivel gravar " + to_utf8(mp4));
+        }
+        entry.sha256 = sha256_of_file(mp4);
+        if (options.log) {
+            char line[320];
+            std::snprintf(line, sizeof(line),
+                          "filme %s: %u quadros %ux%u, PSNR med %.2f min %.2f dB, audio atraso %d "
+                          "amostras SNR %.1f dB",
+                          entry.original.c_str(), entry.source.frames, entry.source.width,
+                          entry.source.height, entry.verify.psnrMean, entry.verify.psnrMin,
+                          entry.verify.audioDelaySamples, entry.verify.audioSnr);
+            options.log(line);
+        }
+        ++result.converted;
+        entries.push_back(std::move(entry));
+    }
+
+    if (!write_catalogue(video, entries, error)) {
+        return false;
+    }
+    if (options.progress) {
+        options.progress(1.0, "filmes prontos");
+    }
+    return true;
+}
+
+} // namespace vk::builder::video
