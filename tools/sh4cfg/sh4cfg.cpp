@@ -14,12 +14,20 @@
 // on the SH-4 into
 //     mov #n,rB ; cmp/hi rB,rX ; bt default      (the bound check, a little before)
 //     mova table,r0 ; add rX,rX ; mov.w @(r0,rX),rX ; braf rX
-// (other instructions may sit in between), with entries relative to the BRAF's PC + 4.
-// The recompiler's own recognition wants the MOVA right before the load, so these
-// tables need their entry. Small switches get byte entries (mov.b, optionally
-// extu.b), which the configuration cannot describe: for those the tool lists every
-// case target under `functions` (the run-time dispatch of the BRAF then reaches them)
-// and the table bytes under `data_ranges`, and says so on standard error.
+// (other instructions may sit in between; the compare may also stand before a
+// conditional branch to the MOVA), with entries relative to the BRAF's PC + 4. The
+// recompiler's own recognition wants the MOVA right before the load, so these tables
+// need their entry; tables in that own shape get none.
+//
+// Two kinds of gcc table cannot be described by an entry: byte entries (mov.b,
+// optionally extu.b), and a table that starts right after the BRAF's delay slot (an
+// entry whose table is the BRAF + 4 means a table of BRA/NOP stubs). For those the
+// tool lists every case target under `functions` (the run-time dispatch of the BRAF
+// then reaches them) and the table bytes under `data_ranges`. libgcc's helpers call
+// each other through the GOT (`add r12,rA ; jsr @rA`), which the recompiler cannot
+// follow: those targets are listed under `functions` too. Each such case is reported
+// on standard error, one line each; a BRAF whose case count cannot be found is
+// reported and left out.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
