@@ -4,7 +4,8 @@
  *   0xBF000004 32-bit write:  end the program; the value is its exit code
  *   0xBF000008 32-bit read:   number of VBlanks so far
  *   0xBF00000C 32-bit write:  wait for the next VBlank (value ignored)
- * (kit/cpu/sh4_mmio.h describes the same window from the runtime's side.) */
+ *   0xBF000010 32-bit read:   real-time clock, seconds since 1970 (--rtc)
+ * (kit/runtime/cpu/sh4_mmio.h describes the same window from the runtime's side.) */
 #include "sh4test_backend.h"
 
 #define SH4TEST_OUT (*(volatile uint8_t *)0xBF000000u)

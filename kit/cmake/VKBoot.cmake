@@ -1,0 +1,33 @@
+# vk_boot_source(OUT): writes vk_boot.cpp with the load address and entry point of
+# VK_CONFIG_FILE (keys base and entry of its [load] table) and the version, and
+# returns its path. The recompiler reads the same file, so the game boots where the
+# generated code expects.
+function(vk_read_load_key file key out)
+    file(STRINGS "${file}" _lines)
+    set(_in_load FALSE)
+    foreach(_line IN LISTS _lines)
+        if(_line MATCHES "^[ \t]*\\[([^]]*)\\]")
+            string(STRIP "${CMAKE_MATCH_1}" _table)
+            if(_table STREQUAL "load")
+                set(_in_load TRUE)
+            else()
+                set(_in_load FALSE)
+            endif()
+        elseif(_in_load AND _line MATCHES "^[ \t]*${key}[ \t]*=[ \t]*(0[xX][0-9A-Fa-f_]+|[0-9_]+)[ \t]*(#.*)?$")
+            string(REPLACE "_" "" _value "${CMAKE_MATCH_1}")
+            set(${out} "${_value}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "${file}: load.${key} ausente ou invalido")
+endfunction()
+
+function(vk_boot_source out)
+    vk_read_load_key("${VK_CONFIG_FILE}" base VK_BOOT_BASE)
+    vk_read_load_key("${VK_CONFIG_FILE}" entry VK_BOOT_ENTRY)
+    string(REPLACE "\\" "\\\\" _version "${VK_VERSION}")
+    string(REPLACE "\"" "\\\"" VK_VERSION_C "${_version}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VK_CONFIG_FILE}")
+    configure_file("${CMAKE_CURRENT_FUNCTION_LIST_DIR}/vk_boot.cpp.in" "${CMAKE_CURRENT_BINARY_DIR}/vk_boot.cpp" @ONLY)
+    set(${out} "${CMAKE_CURRENT_BINARY_DIR}/vk_boot.cpp" PARENT_SCOPE)
+endfunction()

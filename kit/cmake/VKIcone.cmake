@@ -1,0 +1,18 @@
+# vk_add_icon(target): on Windows, the game's icon and version resource. The icon is
+# icone-local/varnok.ico when someone put one there, else app/res/varnok.ico.
+function(vk_add_icon target)
+    if(NOT WIN32)
+        return()
+    endif()
+    set(VK_ICON_FILE "${PROJECT_SOURCE_DIR}/app/res/varnok.ico")
+    if(EXISTS "${PROJECT_SOURCE_DIR}/icone-local/varnok.ico")
+        set(VK_ICON_FILE "${PROJECT_SOURCE_DIR}/icone-local/varnok.ico")
+    endif()
+    set(VK_RC_VERSION "${VK_VERSION}")
+    string(REGEX MATCHALL "[0-9]+" _parts "${VK_VERSION}")
+    list(APPEND _parts 0 0 0 0)
+    list(SUBLIST _parts 0 4 _parts)
+    list(JOIN _parts "," VK_RC_VERSION_NUMBERS)
+    configure_file("${PROJECT_SOURCE_DIR}/app/res/varnok.rc.in" "${CMAKE_CURRENT_BINARY_DIR}/varnok.rc" @ONLY)
+    target_sources(${target} PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/varnok.rc")
+endfunction()

@@ -1,0 +1,14 @@
+// The game executable's command line and run:
+//   Varnok [--data DIR] --version
+//   Varnok [--data DIR] --verify-data
+//   Varnok [--data DIR] [--headless] [--vblanks N] [--rtc T]
+// DIR defaults to `data` in the working folder; the boot executable is
+// DIR/disc/1ST_READ.BIN, the file manifest DIR/arquivos.manifest. Exit codes: 0 done,
+// 1 the program or its data failed, 2 a bad command line.
+#pragma once
+
+namespace vk {
+
+int game_main(int argc, char** argv);
+
+} // namespace vk

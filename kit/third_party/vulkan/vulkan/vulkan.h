@@ -1,0 +1,1 @@
+/* Not used by the stand-in runtime: it draws nothing. */
