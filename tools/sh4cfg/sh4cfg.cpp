@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -482,7 +483,8 @@ int main(int argc, char** argv) {
     const std::vector<uint32_t> gotCalls = got_relative_calls(*elf, scanner);
 
     std::ostringstream o;
-    o << "# Written by sh4cfg from " << files[0] << "\n\n";
+    o << "# Written by sh4cfg from " << std::filesystem::path(files[0]).filename().string()
+      << "\n\n";
     o << "[input]\nsha256 = [\"" << digest(*binBytes) << "\"]\n\n";
     o << "[load]\nbase = " << hex(*base) << "\nentry = " << hex(elf->entry) << "\n";
     const auto symbolList = [&](const std::vector<std::string>& names, std::string& text) {
