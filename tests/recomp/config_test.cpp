@@ -148,7 +148,12 @@ TEST_F(ConfigTest, UnsignedValues) {
 TEST_F(ConfigTest, BooleanOptions) {
     EXPECT_TRUE(load(kLoad + "[analysis]\nprologue_scan = 1\n").analysis.prologueScan);
     EXPECT_FALSE(load(kLoad + "[analysis]\nprologue_scan = \"yes\"\n").analysis.prologueScan);
-    EXPECT_TRUE(load(kLoad + "[analysis]\npointer_candidates = 1.0\n").analysis.pointerCandidates);
+    // Neither a float nor a string is a boolean: the defaults stay.
+    EXPECT_FALSE(load(kLoad + "[analysis]\nprologue_scan = 1.0\n").analysis.prologueScan);
+    EXPECT_TRUE(
+        load(kLoad + "[analysis]\npointer_candidates = \"no\"\n").analysis.pointerCandidates);
+    EXPECT_FALSE(
+        load(kLoad + "[analysis]\npointer_candidates = false\n").analysis.pointerCandidates);
     EXPECT_FALSE(load(kLoad + "[analysis]\ndata_pointers = 0\n").analysis.dataPointers);
     EXPECT_FALSE(load(kLoad + "[codegen]\ninline_pool_constants = -0\n").inlinePoolConstants);
 }
@@ -246,12 +251,14 @@ TEST_F(ConfigTest, IgnoredShapes) {
 }
 
 TEST_F(ConfigTest, UnopenableFile) {
-    const auto missing = dir / "nada.toml";
-    try {
-        load_recomp_config(missing);
-        FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "config: nao foi possivel abrir " + to_utf8(missing));
+    // A missing file, and a folder (which opens on some systems but cannot be read).
+    for (const std::filesystem::path& path : {dir / "nada.toml", dir.path()}) {
+        try {
+            load_recomp_config(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "config: nao foi possivel abrir " + to_utf8(path));
+        }
     }
 }
 
