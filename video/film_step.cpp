@@ -164,6 +164,20 @@ bool write_catalogue(const fs::path& video, const std::vector<FilmEntry>& entrie
     return true;
 }
 
+// The work on one film reports its failures as text; an exception beneath it (a number in
+// ffprobe's output that does not parse, a path that does not convert) becomes such a
+// text too, so it fails the film with its name instead of ending the caller.
+template <typename Work, typename Figures>
+bool guarded(Work work, const fs::path& source, const fs::path& output,
+             const ConvertOptions& options, Figures& figures, std::string* message) {
+    try {
+        return work(source, output, options, figures, message);
+    } catch (const std::exception& e) {
+        *message = e.what();
+        return false;
+    }
+}
+
 } // namespace
 
 std::string toml_quote(const std::string& text) {
@@ -410,7 +424,7 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
         bool absent = !result.error.empty();
         if (!absent) {
             std::string message;
-            if (!convert_4xm(source, temp, convert, entry.source, &message)) {
+            if (!guarded(convert_4xm, source, temp, convert, entry.source, &message)) {
                 if (!is_missing_tool_error(message)) {
                     return set_error(error, entry.original + ": " + message);
                 }
@@ -430,7 +444,7 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
         }
         if (options.verify) {
             std::string message;
-            if (!verify_mp4(source, temp, convert, entry.verify, &message)) {
+            if (!guarded(verify_mp4, source, temp, convert, entry.verify, &message)) {
                 return set_error(error, entry.original + ": " + message);
             }
             if (entry.verify.sourceFrames != entry.verify.mp4Frames ||

@@ -325,11 +325,27 @@ TEST_F(FilmStepRunTest, ConvertsReusesAndConvertsAgain) {
     EXPECT_EQ(catalogue.at("_DISCO2/MOVIE/INTRO.4XM")["arquivo"].value<std::string>(),
               "INTRO.D2.mp4");
     EXPECT_EQ(intro["sha256"].value<std::string>(), sha256_of_file(d.video() / "INTRO.mp4"));
-    for (const char* name : {"INTRO.mp4", "LOGO.mp4", "INTRO.D2.mp4"}) {
+    // ffprobe's view of each MP4: H.264 (+ AAC when the film has sound) with the source's
+    // frame count, size and frame rate.
+    const std::vector<std::pair<const char*, std::vector<std::string>>> expected = {
+        {"INTRO.mp4",
+         {"codec_name=h264", "width=64", "height=48", "r_frame_rate=15/1", "nb_read_frames=10",
+          "codec_name=aac", "channels=2", "sample_rate=48000"}},
+        {"LOGO.mp4",
+         {"codec_name=h264", "width=32", "height=32", "r_frame_rate=10/1", "nb_read_frames=6",
+          "codec_name=aac", "channels=1"}},
+        {"INTRO.D2.mp4",
+         {"codec_name=h264", "width=48", "height=32", "r_frame_rate=25/1", "nb_read_frames=8"}},
+    };
+    for (const auto& [name, lines] : expected) {
         const auto streams = test::ffprobe_streams(d.video() / name);
-        EXPECT_NE(std::find(streams.begin(), streams.end(), "codec_name=h264"), streams.end())
-            << name;
+        for (const std::string& line : lines) {
+            EXPECT_NE(std::find(streams.begin(), streams.end(), line), streams.end())
+                << name << ": " << line;
+        }
     }
+    const auto silent = test::ffprobe_streams(d.video() / "INTRO.D2.mp4");
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), "codec_type=audio"), 0);
     const std::string catalogueText = test::read_file(d.video() / "manifest.toml");
 
     FilmResult second = run(nullptr);
