@@ -1,10 +1,15 @@
 // sh4cfg: writes the recompiler configuration of an SH-4 test program, so that any
 // program built by tests/sh4/toolchain/build can be recompiled.
 //
-// Usage: sh4cfg [-o OUT.toml] [--setjmp SYMBOL]... [--longjmp SYMBOL]... PROGRAM.elf PROGRAM.bin
+// Usage: sh4cfg [-o OUT.toml] [--pointed-functions] [--setjmp SYMBOL]... [--longjmp SYMBOL]...
+//               PROGRAM.elf PROGRAM.bin
 //   PROGRAM.elf  the linked SH-4 ELF (little-endian, 32-bit)
 //   PROGRAM.bin  its raw binary (objcopy -O binary); must match the ELF's sections
 //   -o OUT.toml  where to write (default: standard output)
+//   --pointed-functions  also list under `functions` every function symbol whose
+//                address an aligned word of the binary holds (function pointers in
+//                data and literal pools): for runs that must not depend on the
+//                discovery heuristics, which reject a leaf like `rts ; neg r4,r0`
 //   --setjmp, --longjmp  function symbols listed under threads.setjmp / threads.longjmp
 // Exit status: 0 written, 1 unreadable or inconsistent input, 2 bad command line.
 //
@@ -64,6 +69,7 @@ struct Elf {
     uint32_t entry = 0;
     std::vector<Section> sections;
     std::map<std::string, uint32_t> symbols; // function and object symbols by name
+    std::set<uint32_t> functionSymbols;      // addresses of STT_FUNC symbols
 };
 
 constexpr uint32_t kProgbits = 1, kSymtab = 2, kNobits = 8;
@@ -143,6 +149,9 @@ std::optional<Elf> parse_elf(const std::string& bytes, std::string& error) {
             const uint32_t type = r.u8(off + 12) & 15;
             if (!name.empty() && (type == 1 || type == 2 || type == 0)) {
                 elf.symbols.emplace(name, r.u32(off + 4));
+                if (type == 2) {
+                    elf.functionSymbols.insert(r.u32(off + 4));
+                }
             }
         }
     }
@@ -376,7 +385,8 @@ std::vector<uint32_t> got_relative_calls(const Elf& elf, const Scanner& scanner)
 }
 
 int usage() {
-    std::fputs("uso: sh4cfg [-o SAIDA.toml] [--setjmp SIMBOLO]... [--longjmp SIMBOLO]... "
+    std::fputs("uso: sh4cfg [-o SAIDA.toml] [--pointed-functions] [--setjmp SIMBOLO]... "
+               "[--longjmp SIMBOLO]... "
                "PROGRAMA.elf PROGRAMA.bin\n",
                stderr);
     return 2;
@@ -387,9 +397,12 @@ int usage() {
 int main(int argc, char** argv) {
     std::string outPath;
     std::vector<std::string> setjmps, longjmps, files;
+    bool pointed = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "-o" || arg == "--setjmp" || arg == "--longjmp") && i + 1 < argc) {
+        if (arg == "--pointed-functions") {
+            pointed = true;
+        } else if ((arg == "-o" || arg == "--setjmp" || arg == "--longjmp") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "-o") {
                 outPath = value;
@@ -539,6 +552,25 @@ int main(int argc, char** argv) {
                      hex(e).c_str());
         o << "\n# Called through the GOT (r12) by libgcc.\n[[functions]]\naddress = " << hex(e)
           << "\n";
+    }
+    if (pointed) {
+        // Every function whose address some aligned word of the binary holds: the
+        // analysis would find most of them by itself, but rejects the tiniest leaves.
+        std::set<uint32_t> listed(caseEntries.begin(), caseEntries.end());
+        listed.insert(gotCalls.begin(), gotCalls.end());
+        std::set<uint32_t> targets;
+        for (size_t at = 0; at + 4 <= image.bytes.size(); at += 4) {
+            const uint32_t v = uint32_t(image.bytes[at]) | uint32_t(image.bytes[at + 1]) << 8 |
+                               uint32_t(image.bytes[at + 2]) << 16 |
+                               uint32_t(image.bytes[at + 3]) << 24;
+            if (elf->functionSymbols.count(v) != 0 && v != elf->entry && listed.count(v) == 0) {
+                targets.insert(v);
+            }
+        }
+        for (uint32_t e : targets) {
+            o << "\n# Its address is stored in the program.\n[[functions]]\naddress = " << hex(e)
+              << "\n";
+        }
     }
 
     if (outPath.empty()) {
