@@ -56,6 +56,21 @@ TEST(Mp4WriterTest, RefusesFormatsH264CannotTake) {
     }
 }
 
+TEST(Mp4WriterTest, ReaderRefusesWhatIsNoFilm) {
+    test::TempDir dir;
+    test::write_file(dir / "junk.mp4", "not a film at all");
+    MovieReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.open(dir / "junk.mp4", &error));
+    EXPECT_EQ(error.rfind("arquivo de filme invalido ou sem decodificador: junk.mp4 (", 0), 0u)
+        << error;
+    EXPECT_FALSE(reader.open(dir / "none.mp4", &error));
+    EXPECT_EQ(error.rfind("filme nao encontrado: ", 0), 0u) << error;
+    VideoFrame frame;
+    EXPECT_FALSE(reader.readFrame(frame, &error));
+    EXPECT_EQ(error, "filme fechado");
+}
+
 TEST(Mp4WriterTest, ClosedWriter) {
     Mp4Writer writer;
     std::string error;
