@@ -1,0 +1,69 @@
+#include "builder/install_fs.h"
+
+#include <cerrno>
+#include <fstream>
+
+namespace vk::builder {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RealInstallFileSystem final : public InstallFileSystem {
+  public:
+    std::error_code rename(const fs::path& from, const fs::path& to) override {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(to, ec))) {
+            return std::make_error_code(std::errc::file_exists);
+        }
+        return rename_entry(from, to);
+    }
+
+    std::error_code create_directories(const fs::path& dir) override {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        return ec;
+    }
+
+    std::error_code copy(const fs::path& from, const fs::path& to) override {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(from, ec);
+        if (ec) {
+            return ec;
+        }
+        if (fs::is_symlink(status)) {
+            fs::copy_symlink(from, to, ec);
+        } else {
+            fs::copy_file(from, to, ec);
+        }
+        return ec;
+    }
+
+    std::error_code write(const fs::path& file, const std::string& bytes) override {
+        errno = 0;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            if (!out.fail()) {
+                return {};
+            }
+        }
+        return std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+
+    std::error_code remove(const fs::path& file) override {
+        std::error_code ec;
+        fs::remove(file, ec);
+        return ec;
+    }
+};
+
+} // namespace
+
+InstallFileSystem& real_install_file_system() {
+    static RealInstallFileSystem instance;
+    return instance;
+}
+
+} // namespace vk::builder
