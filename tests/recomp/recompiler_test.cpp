@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vk::recomp {
 namespace {
@@ -208,14 +209,23 @@ TEST_P(RecompilerFixtureTest, DeterministicAndCompilable) {
         if (file.size() < 4 || file.substr(file.size() - 4) != ".cpp") {
             continue;
         }
-        for (const char* mods : {"0", "1"}) {
-            const std::string command =
-                std::string(VK_HOST_CXX) + " -std=c++20 -fsyntax-only -Wall -Wextra -Werror" +
-                " -DVK_MODS=" + mods + " -I'" + std::string(VK_KIT_STUB) + "' -I'" +
-                std::string(VK_SOURCE_ROOT) + "' '" + (r.generatedDir / file).string() + "' 2>'" +
-                (dir / "cc.txt").string() + "'";
-            EXPECT_EQ(std::system(command.c_str()), 0) << file << " VK_MODS=" << mods << "\n"
-                                                       << test::read_file(dir / "cc.txt");
+        // Against the interface alone, and against the stand-in kit's runtime headers
+        // when the tree has them.
+        std::vector<std::string> includes = {"-I'" + std::string(VK_KIT_STUB) + "' -I'" +
+                                             std::string(VK_SOURCE_ROOT) + "'"};
+        if (fs::exists(fs::path(VK_KIT_RUNTIME) / "cpu" / "sh4_gen.h")) {
+            includes.push_back("-I'" + std::string(VK_KIT_RUNTIME) + "'");
+        }
+        for (const std::string& include : includes) {
+            for (const char* mods : {"0", "1"}) {
+                const std::string command =
+                    std::string(VK_HOST_CXX) + " -std=c++20 -fsyntax-only -Wall -Wextra -Werror" +
+                    " -DVK_MODS=" + mods + " " + include + " '" + (r.generatedDir / file).string() +
+                    "' 2>'" + (dir / "cc.txt").string() + "'";
+                EXPECT_EQ(std::system(command.c_str()), 0)
+                    << file << " VK_MODS=" << mods << " " << include << "\n"
+                    << test::read_file(dir / "cc.txt");
+            }
         }
     }
 }
