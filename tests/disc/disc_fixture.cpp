@@ -142,3 +142,64 @@ std::vector<uint8_t> pattern_bytes(size_t count, uint32_t seed) {
 }
 
 } // namespace vk::test
+
+namespace vk::test {
+
+IsoLayout tree_layout(uint32_t startLba, const std::vector<TreeFile>& files,
+                      const std::string& bootName, uint32_t gap) {
+    IsoLayout layout;
+    mkdisc::IpBinFields fields;
+    fields.bootFileName = bootName;
+    layout.bytes(startLba, mkdisc::make_ip_bin(fields));
+    const uint32_t root = startLba + 20;
+    layout.pvd(startLba + 16, root, 2048, "VARNOK_TEST");
+
+    // Folders in first-seen order, each with its parent and its records.
+    std::vector<std::string> folders = {""};
+    std::map<std::string, uint32_t> folderLba = {{"", root}};
+    for (const TreeFile& f : files) {
+        for (size_t slash = f.path.find('/'); slash != std::string::npos;
+             slash = f.path.find('/', slash + 1)) {
+            const std::string folder = f.path.substr(0, slash);
+            if (folderLba.emplace(folder, root + uint32_t(folders.size())).second) {
+                folders.push_back(folder);
+            }
+        }
+    }
+    std::map<std::string, std::vector<std::vector<uint8_t>>> records;
+    const auto parent_of = [](const std::string& p) {
+        const size_t slash = p.rfind('/');
+        return slash == std::string::npos ? std::string() : p.substr(0, slash);
+    };
+    const auto name_of = [](const std::string& p) {
+        const size_t slash = p.rfind('/');
+        return slash == std::string::npos ? p : p.substr(slash + 1);
+    };
+    for (size_t i = 1; i < folders.size(); ++i) {
+        records[parent_of(folders[i])].push_back(
+            dir_record(folderLba[folders[i]], 2048, true, name_of(folders[i])));
+    }
+    uint32_t next = root + uint32_t(folders.size());
+    for (const TreeFile& f : files) {
+        const uint32_t lba = f.lba >= 0 ? uint32_t(f.lba) : next;
+        const uint32_t size =
+            f.sizeOverride >= 0 ? uint32_t(f.sizeOverride) : uint32_t(f.data.size());
+        records[parent_of(f.path)].push_back(dir_record(lba, size, false, name_of(f.path) + ";1"));
+        if (!f.data.empty()) {
+            std::vector<uint8_t> bytes = f.data;
+            bytes.insert(bytes.end(), f.tail.begin(), f.tail.end());
+            layout.bytes(lba, bytes);
+        }
+        if (f.lba < 0) {
+            next += uint32_t((f.data.size() + 2047) / 2048) + gap;
+        }
+    }
+    for (const std::string& folder : folders) {
+        const uint32_t lba = folderLba[folder];
+        layout.directory(lba, folder.empty() ? root : folderLba[parent_of(folder)],
+                         records[folder]);
+    }
+    return layout;
+}
+
+} // namespace vk::test

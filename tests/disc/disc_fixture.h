@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vk::test {
@@ -43,7 +44,7 @@ struct DataDisc {
     uint32_t sectorSize = 2352;
     uint32_t mode = 2;
     uint32_t startLba = 11702;
-    uint32_t length = 64;       // addressable sectors of the data track
+    uint32_t length = 128;      // addressable sectors of the data track
     uint32_t audioSectors = 30; // 0: a single data session
 };
 
@@ -61,5 +62,28 @@ IsoLayout simple_layout(uint32_t startLba, const std::vector<SimpleFile>& files,
                         const std::string& bootName = "1ST_READ.BIN");
 
 std::vector<uint8_t> pattern_bytes(size_t count, uint32_t seed);
+
+} // namespace vk::test
+
+namespace vk::test {
+
+// A file of a test disc; `path` may name folders ("MOVIES/A.4XM"). A negative `lba`
+// lets the layout choose; `tail` is written into the last sector after the file's end.
+struct TreeFile {
+    TreeFile(std::string path_, std::vector<uint8_t> data_, int64_t lba_ = -1,
+             std::vector<uint8_t> tail_ = {}, int64_t sizeOverride_ = -1)
+        : path(std::move(path_)), data(std::move(data_)), lba(lba_), tail(std::move(tail_)),
+          sizeOverride(sizeOverride_) {}
+    std::string path;
+    std::vector<uint8_t> data;
+    int64_t lba;
+    std::vector<uint8_t> tail;
+    int64_t sizeOverride; // recorded size when it should differ from data.size()
+};
+
+// IP.BIN at `startLba`, the descriptor at +16, the root directory at +20, one sector per
+// folder after it, then the files in order (a sector gap of `gap` between them).
+IsoLayout tree_layout(uint32_t startLba, const std::vector<TreeFile>& files,
+                      const std::string& bootName = "1ST_READ.BIN", uint32_t gap = 0);
 
 } // namespace vk::test

@@ -256,7 +256,7 @@ class IsoOnImage : public ::testing::Test {
                       {dir_record(11730, 2048, true, "GAME.BIN"),
                        dir_record(11722, 4097, false, "1ST_READ.BIN;1"),
                        dir_record(11725, 0, false, "EMPTY.DAT;1"),
-                       dir_record(11765, 3 * 2048, false, "BEYOND.BIN;1"),
+                       dir_record(11829, 3 * 2048, false, "BEYOND.BIN;1"),
                        dir_record(11722, 0xFFFFFFFF, false, "HUGE.BIN;1"),
                        dir_record(11731, 5, false, "GAME.BIN;1")});
         iso.bytes(11722, vk::test::pattern_bytes(4097, 1));
@@ -315,7 +315,7 @@ TEST_F(IsoOnImage, ReadRefusals) {
     EXPECT_EQ(error([&] { fs->readAll(dirEntry); }),
               "extent de diretorio nao tem leitura de arquivo");
     EXPECT_EQ(error([&] { fs->readAll(*fs->find("BEYOND.BIN")); }),
-              "LBA 11766 fora de todas as faixas");
+              "LBA 11830 fora de todas as faixas");
     // Refused before 4 GiB are allocated.
     EXPECT_EQ(error([&] { fs->readAll(*fs->find("HUGE.BIN")); }),
               "arquivo grande demais para leitura inteira: HUGE.BIN (4294967295 bytes)");
