@@ -164,16 +164,26 @@ TEST(TrackConstant, StopsAtBranchesDelaySlotsAndAfterTwentyFourInstructions) {
         // The MOVA is the 24th instruction back, or the 25th: too far.
         EXPECT_EQ(an.trackConstant(use, 0, nullptr).has_value(), gap == 23) << gap;
     }
-    // A branch between, and a writer in a delay slot.
-    Asm b;
-    b.put({mov_imm(4, 9), 0x8B00 /* bf +0 */, jsr(4), NOP});
-    Asm c;
-    c.put({0x000B /* rts */, mov_imm(4, 9), jsr(4), NOP});
-    for (Asm* p : {&b, &c}) {
-        const Image img = p->image();
+    // A branch between, and a writer in a delay slot; NOPs there instead: found.
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> words; // the use is the JMP at kBase + 6
+        bool found;
+    };
+    const Case cases[] = {
+        {"plain", {NOP, mova(0), NOP, jmp(0), NOP}, true},
+        {"branch between", {NOP, mova(0), 0x8B00 /* bf */, jmp(0), NOP}, false},
+        {"writer in a slot", {RTS, mova(0), NOP, jmp(0), NOP}, false},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        for (uint16_t w : c.words) {
+            a.put(w);
+        }
+        const Image img = a.image();
         const AnalysisOptions opts = entry_at(kBase);
         Analyzer an(img, opts);
-        EXPECT_EQ(an.trackConstant(kBase + 4, 4, nullptr), std::nullopt);
+        EXPECT_EQ(an.trackConstant(kBase + 6, 0, nullptr).has_value(), c.found) << c.name;
     }
 }
 
@@ -213,7 +223,8 @@ TEST(TrackConstant, ARunOfOrsEndsQuickly) {
     const Image img = a.image();
     const AnalysisOptions opts = entry_at(kBase);
     Analyzer an(img, opts);
-    EXPECT_EQ(an.trackConstant(use, 1, nullptr), std::nullopt); // the MOV is too far back
+    // Every OR splits the search in two; the walk must still end at once.
+    EXPECT_EQ(an.trackConstant(use, 1, nullptr), std::nullopt);
     const AnalysisResult r = analyze(img, opts);
     EXPECT_EQ(r.functions.size(), 1u);
 }
