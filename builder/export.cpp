@@ -13,12 +13,9 @@
 #include <vector>
 
 namespace vk::builder {
-namespace {
-
-namespace fs = std::filesystem;
 
 // What the export copies from the kit, in this order; each may be a folder or a file.
-const char* const kKitItems[] = {
+const char* const kKitItems[kKitItemCount] = {
     "CMakeLists.txt",
     "LICENSE",
     "VERSION",
@@ -40,6 +37,11 @@ const char* const kKitItems[] = {
     "third_party/vulkan",
     "icone-local",
 };
+
+namespace {
+
+namespace fs = std::filesystem;
+
 
 // What a build from a project cannot do without, in the order they are checked.
 const char* const kProjectFiles[] = {

@@ -23,6 +23,11 @@
 
 namespace vk::builder {
 
+// The kit's own files and folders, in the order the export copies them; a copy of the
+// kit made for the compiler tools holds exactly these.
+inline constexpr std::size_t kKitItemCount = 20;
+extern const char* const kKitItems[kKitItemCount];
+
 struct ExportSources {
     std::filesystem::path kit;
     std::filesystem::path sdl3;
