@@ -28,9 +28,9 @@ struct Fixture {
     std::map<std::string, uint32_t> marks;     // at_ labels: instructions named for tests
 };
 
-Fixture load(const std::string& name) {
+Fixture load(const std::string& name, const std::string& config = "") {
     Fixture f;
-    f.config = load_recomp_config(kData / (name + ".toml"));
+    f.config = load_recomp_config(kData / ((config.empty() ? name : config) + ".toml"));
     f.image.base = f.config.base;
     const std::string bin = test::read_file(kData / (name + ".bin"));
     f.image.bytes.assign(bin.begin(), bin.end());
@@ -134,6 +134,19 @@ TEST(AnalysisFixture, CallsProgramFindsEveryReachableFunctionAtItsEntry) {
     ASSERT_EQ(s.functions.count(forgotten), 1u);
     EXPECT_EQ(s.functions.at(forgotten).origin, Origin::prologue);
     EXPECT_TRUE(s.prologueCandidates.empty());
+}
+
+// With every function whose address the program stores configured, the tiny leaf is
+// found too: all that the entry reaches.
+TEST(AnalysisFixture, CallsProgramWithPointedFunctionsConfiguredMissesNothing) {
+    const Fixture f = load("calls", "calls.pointed");
+    const AnalysisResult r = analyze(f.image, f.config.analysis);
+    for (const auto& [name, entry] : f.functions) {
+        EXPECT_EQ(r.functions.count(entry), name != "forgotten" ? 1u : 0u) << name;
+    }
+    EXPECT_EQ(r.functions.at(f.functions.at("neg")).origin, Origin::config);
+    EXPECT_EQ(r.stats.orphans, 0u);
+    expect_no_data_as_code(f.image, r);
 }
 
 TEST(AnalysisFixture, CallsProgramReadsGccSwitchTablesFromTheirConfiguredEntries) {

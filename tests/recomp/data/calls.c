@@ -135,7 +135,8 @@ int main(void) {
     out_u64(divmod64(0x123456789ABCDEFull, 1000003u));
     out_i32(fscale(77));
     out_u32(fib(15));
-    memset(buf, 'a', sizeof buf);
+    memset(buf, 'a', sizeof buf - 1);
+    buf[sizeof buf - 1] = 0;
     memcpy(buf + 1, "xyz", 4);
     out_str(buf);
     out_u32((uint32_t)strlen(buf));
