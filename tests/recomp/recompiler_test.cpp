@@ -162,68 +162,87 @@ TEST_F(RecompilerTest, GeneratedFolderThatCannotBeWritten) {
 // the kit interface.
 class RecompilerFixtureTest : public ::testing::TestWithParam<const char*> {
   protected:
+    // Recompiles the fixture into the test's folder; false when the fixture is missing.
+    bool recompileFixture(RecompResult& result, std::string& log) {
+        const fs::path data = VK_RECOMP_DATA;
+        const std::string name = GetParam();
+        if (!fs::exists(data / (name + ".bin")) || !fs::exists(data / (name + ".toml"))) {
+            return false;
+        }
+        request.config = data / (name + ".toml");
+        request.executable = data / (name + ".bin");
+        request.generatedDir = dir / "generated";
+        request.analysisDir = dir / "analysis";
+        std::ostringstream out;
+        result = recompile(request, out);
+        log = out.str();
+        return true;
+    }
     test::TempDir dir;
+    RecompRequest request;
 };
 
-TEST_P(RecompilerFixtureTest, DeterministicAndCompilable) {
-    const fs::path data = VK_RECOMP_DATA;
-    const std::string name = GetParam();
-    if (!fs::exists(data / (name + ".bin")) || !fs::exists(data / (name + ".toml"))) {
-        GTEST_SKIP() << "the analysis fixture " << name << " is not there";
+TEST_P(RecompilerFixtureTest, Deterministic) {
+    RecompResult first;
+    std::string log;
+    if (!recompileFixture(first, log)) {
+        GTEST_SKIP() << "the analysis fixture " << GetParam() << " is not there";
     }
-    RecompRequest r;
-    r.config = data / (name + ".toml");
-    r.executable = data / (name + ".bin");
-    r.generatedDir = dir / "generated";
-    r.analysisDir = dir / "analysis";
-    std::ostringstream log;
-    const RecompResult first = recompile(r, log);
     EXPECT_GT(first.functions, 1u);
     EXPECT_GE(first.files, 2u);
 
     std::map<std::string, std::string> contents;
     std::map<std::string, fs::file_time_type> times;
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-    for (const auto& entry : fs::directory_iterator(r.generatedDir)) {
+    for (const auto& entry : fs::directory_iterator(request.generatedDir)) {
         const std::string file = entry.path().filename().string();
         contents[file] = test::read_file(entry.path());
         fs::last_write_time(entry.path(), old);
         times[file] = fs::last_write_time(entry.path()); // as the file system keeps it
     }
-    std::ostringstream again;
-    const RecompResult second = recompile(r, again);
+    RecompResult second;
+    std::string again;
+    ASSERT_TRUE(recompileFixture(second, again));
     EXPECT_EQ(second.functions, first.functions);
     EXPECT_EQ(second.files, first.files);
     EXPECT_EQ(second.lines, first.lines);
-    EXPECT_EQ(again.str(), log.str());
-    for (const auto& entry : fs::directory_iterator(r.generatedDir)) {
+    EXPECT_EQ(again, log);
+    for (const auto& entry : fs::directory_iterator(request.generatedDir)) {
         const std::string file = entry.path().filename().string();
         EXPECT_EQ(test::read_file(entry.path()), contents[file]) << file;
         EXPECT_EQ(fs::last_write_time(entry.path()), times[file]) << file;
     }
+}
 
+TEST_P(RecompilerFixtureTest, CompilesAgainstTheKitInterface) {
     if (test::kWindows || std::string(VK_HOST_CXX).empty()) {
         GTEST_SKIP() << "no host C++ compiler to check the generated code with";
     }
-    for (const auto& [file, text] : contents) {
-        if (file.size() < 4 || file.substr(file.size() - 4) != ".cpp") {
+    RecompResult result;
+    std::string log;
+    if (!recompileFixture(result, log)) {
+        GTEST_SKIP() << "the analysis fixture " << GetParam() << " is not there";
+    }
+    // Against the interface alone, and against the stand-in kit's runtime headers
+    // when the tree has them.
+    std::vector<std::string> includes = {"-I'" + std::string(VK_KIT_STUB) + "' -I'" +
+                                         std::string(VK_SOURCE_ROOT) + "'"};
+    if (fs::exists(fs::path(VK_KIT_RUNTIME) / "cpu" / "sh4_gen.h")) {
+        includes.push_back("-I'" + std::string(VK_KIT_RUNTIME) + "'");
+    }
+    for (const auto& entry : fs::directory_iterator(request.generatedDir)) {
+        const fs::path file = entry.path();
+        if (file.extension() != ".cpp") {
             continue;
-        }
-        // Against the interface alone, and against the stand-in kit's runtime headers
-        // when the tree has them.
-        std::vector<std::string> includes = {"-I'" + std::string(VK_KIT_STUB) + "' -I'" +
-                                             std::string(VK_SOURCE_ROOT) + "'"};
-        if (fs::exists(fs::path(VK_KIT_RUNTIME) / "cpu" / "sh4_gen.h")) {
-            includes.push_back("-I'" + std::string(VK_KIT_RUNTIME) + "'");
         }
         for (const std::string& include : includes) {
             for (const char* mods : {"0", "1"}) {
                 const std::string command =
                     std::string(VK_HOST_CXX) + " -std=c++20 -fsyntax-only -Wall -Wextra -Werror" +
-                    " -DVK_MODS=" + mods + " " + include + " '" + (r.generatedDir / file).string() +
-                    "' 2>'" + (dir / "cc.txt").string() + "'";
+                    " -DVK_MODS=" + mods + " " + include + " '" + file.string() + "' 2>'" +
+                    (dir / "cc.txt").string() + "'";
                 EXPECT_EQ(std::system(command.c_str()), 0)
-                    << file << " VK_MODS=" << mods << " " << include << "\n"
+                    << file.filename() << " VK_MODS=" << mods << " " << include << "\n"
                     << test::read_file(dir / "cc.txt");
             }
         }
