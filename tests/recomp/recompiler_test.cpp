@@ -86,6 +86,20 @@ TEST_F(RecompilerTest, WholeRun) {
     EXPECT_TRUE(fs::exists(r.generatedDir / "generated.cmake"));
 }
 
+TEST_F(RecompilerTest, NonAsciiFolders) {
+    RecompRequest r = request("");
+    r.generatedDir = dir / path_from_utf8("gera\xc3\xa7\xc3\xa3o");
+    r.analysisDir = dir / path_from_utf8("an\xc3\xa1lise");
+    std::ostringstream log;
+    const RecompResult result = recompile(r, log);
+    EXPECT_TRUE(fs::exists(r.generatedDir / "generated.cmake"));
+    EXPECT_TRUE(fs::exists(r.analysisDir / "report.txt"));
+    const std::string tail = "gera\xc3\xa7\xc3\xa3o\n";
+    ASSERT_GE(log.str().size(), tail.size());
+    EXPECT_EQ(log.str().substr(log.str().size() - tail.size()), tail) << log.str();
+    EXPECT_EQ(result.files, 2u);
+}
+
 TEST_F(RecompilerTest, AnalysisOnly) {
     RecompRequest r = request("");
     r.analysisOnly = true;
