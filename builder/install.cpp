@@ -118,7 +118,7 @@ void recover_leftovers(const fs::path& parent, const fs::path& install, InstallF
         }
         const fs::path named = line.empty() ? fs::path() : platform::journal_name(line);
         if (!named.empty() && is_old_folder_name(named, installName) &&
-            is_directory_quietly(parent / named)) {
+            is_directory_quietly(parent / named) && !platform::is_link(parent / named)) {
             throw_if(files.rename(parent / named, install), parent / named);
             std::erase_if(leftovers, [&](const Leftover& l) { return l.dir.filename() == named; });
         }

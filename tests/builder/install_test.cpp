@@ -362,6 +362,18 @@ TEST_F(InstallTest, NewestLeftoverWithoutJournal) {
     EXPECT_EQ(vk::test::read_file(older[0] / "s"), "older");
 }
 
+TEST_F(InstallTest, TruncatedJournalFallsBackToTheMarker) {
+    // Power lost while the journal was being written: the name is cut short, and the
+    // marked folder is still found by its marker.
+    test::make_tree(out() / "Varnok.old-0123456789abcdef",
+                    {{".vk-install", "77\n"}, {"saves/s.sav", "save"}});
+    vk::test::write_file(journal(), "Varnok.old-0123");
+    install(test::package("1"));
+    EXPECT_EQ(installed(), test::merged(test::package("1"), {{"saves/s.sav", "save"}}));
+    EXPECT_EQ(vk::test::read_file(previous() / "saves" / "s.sav"), "save");
+    EXPECT_FALSE(fs::exists(journal()));
+}
+
 TEST_F(InstallTest, JournalThatNamesAnythingElseIsIgnored) {
     const char* const journals[] = {
         "other\r\n",
