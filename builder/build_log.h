@@ -1,0 +1,95 @@
+// How one build job reports: its log (`builder.log`, a tail of the current step's
+// lines for error excerpts, and the front end's log callback), the mapping of each
+// step's local progress onto the job's overall fraction, the step entry, and the way
+// the job runs its own children (including reading Ninja's "[done/total]" lines).
+//
+// `builder.log` is UTF-8 text, one entry per line, CR LF line ends, each line flushed
+// as soon as it is written so the file is current while a long compile runs. The
+// objects here live on the stack of one job and hold references to each other and to
+// the job's records; one mutex per job guards the stream, the tail and the log
+// callback, so a front end's callback must never call back into the job.
+#pragma once
+
+#include "builder/records.h"
+#include "foundation/process.h"
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace vk::builder {
+
+// Lines of the current step kept for failure excerpts.
+inline constexpr std::size_t kTailLines = 400;
+
+class BuildLog {
+  public:
+    // `file` is a text-mode stream that may be closed (then only the tail and the
+    // callback receive the lines).
+    BuildLog(std::mutex& mutex, std::ofstream& file, std::deque<std::string>& tail,
+             const Callbacks& callbacks)
+        : mutex_(mutex), file_(file), tail_(tail), callbacks_(callbacks) {}
+
+    void line(const std::string& text);
+
+    const Callbacks& callbacks() const { return callbacks_; }
+
+  private:
+    std::mutex& mutex_;
+    std::ofstream& file_;
+    std::deque<std::string>& tail_;
+    const Callbacks& callbacks_;
+};
+
+// What failure messages append from the tail: the first 12 lines that contain "erro"
+// in any case (so "error" too), else the last 12 lines; each line ends with "\n".
+std::string tail_excerpt(const std::deque<std::string>& tail);
+
+class ProgressMapper {
+  public:
+    ProgressMapper(const Step& step, const Request& request, const Callbacks& callbacks)
+        : step_(step), request_(request), callbacks_(callbacks) {}
+
+    // Step-local progress x (not clamped) as the job's overall fraction.
+    void report(double x, const std::string& text);
+
+    // The overall fraction of local progress x in a step of a full or export-only job.
+    static double overall(Step step, bool exportOnly, double x);
+
+  private:
+    const Step& step_;
+    const Request& request_;
+    const Callbacks& callbacks_;
+};
+
+class StepTracker {
+  public:
+    StepTracker(const Callbacks& callbacks, Step& step, std::deque<std::string>& tail,
+                BuildLog& log, ProgressMapper& progress)
+        : callbacks_(callbacks), step_(step), tail_(tail), log_(log), progress_(progress) {}
+
+    // Throws `Cancelled` when the flag is set, before anything else changes.
+    void enter(Step step);
+
+  private:
+    const Callbacks& callbacks_;
+    Step& step_;
+    std::deque<std::string>& tail_;
+    BuildLog& log_;
+    ProgressMapper& progress_;
+};
+
+// Runs one child of the job: logs "> " and the command, logs every output line (and
+// hands it to `onLine` when set), honours the job's cancel flag. Returns the exit code
+// for the caller to judge; throws `Cancelled`, or `StepError` kind 14 for a child that
+// did not start ("nao foi possivel iniciar: ") or ran into `timeoutMs` ("tempo
+// esgotado: "). `env` empty: the child inherits the job's environment.
+int run_command(BuildLog& log, const std::wstring& command, const std::wstring& workDir,
+                const EnvironmentMap& env, const LineFunction& onLine, uint32_t timeoutMs);
+
+// The per-line function of the compile run: a "[done/total]" line reports done/total.
+void parse_ninja_progress(ProgressMapper& progress, const std::string& line);
+
+} // namespace vk::builder
