@@ -74,15 +74,14 @@ TEST(FfmpegChildTest, CancelEndsTheChildQuickly) {
     std::atomic<bool> cancel{false};
     ChildProcess child;
     ASSERT_TRUE(child.start(test::fake_ffmpeg_command(10, 0, 60000, 0), nullptr, &cancel));
+    // The child has surely started once its output arrives; then it sleeps.
+    std::string first(10, '\0');
+    ASSERT_TRUE(read_frame(child, first.data(), first.size()));
     const auto t0 = Clock::now();
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        cancel.exchange(true);
-    });
-    EXPECT_EQ(read_all(child), letters(10));
+    cancel.exchange(true);
+    EXPECT_EQ(read_all(child), "");
     std::string tail;
     child.finish(tail);
-    setter.join();
     EXPECT_TRUE(child.wasKilled());
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
 }
