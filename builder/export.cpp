@@ -42,7 +42,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 // What a build from a project cannot do without, in the order they are checked.
 const char* const kProjectFiles[] = {
     "CMakeLists.txt",
