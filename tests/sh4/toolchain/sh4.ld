@@ -17,8 +17,14 @@ SECTIONS
         *(.rodata .rodata.*)
     }
     .data : ALIGN(4) {
+        *(.data.rel.ro.local* .data.rel.ro .data.rel.ro.*)
         *(.data .data.*)
         *(.sdata .sdata.*)
+    }
+    /* libgcc is position-independent: its helpers reach their tables through the
+     * GOT, laid out as the linker's own script does (reserved words first). */
+    .got : ALIGN(4) {
+        *(.got.plt) *(.igot.plt) *(.got) *(.igot)
     }
     . = ALIGN(4);
     __bss_start = .;
