@@ -14,7 +14,6 @@
 #include <mferror.h>
 #include <mfidl.h>
 #include <mfreadwrite.h>
-#include <propvarutil.h>
 
 namespace vk::native::video {
 

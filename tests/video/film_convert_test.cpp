@@ -128,3 +128,38 @@ TEST_F(FilmConvertTest, CancelInsideTheConversion) {
 
 } // namespace
 } // namespace vk
+
+namespace vk {
+namespace {
+
+TEST_F(FilmConvertTest, VerificationCountsUnpairedFrames) {
+    test::make_film(dir / "ten.4xm", "--size 32x32 --frames 10 --audio none");
+    test::make_film(dir / "twelve.4xm", "--size 32x32 --frames 12 --audio none");
+    test::make_film(dir / "wide.4xm", "--size 48x32 --frames 10 --audio none");
+    SourceInfo info;
+    std::string error;
+    ASSERT_TRUE(convert_4xm(dir / "ten.4xm", dir / "ten.mp4", ConvertOptions{}, info, &error))
+        << error;
+    ASSERT_TRUE(convert_4xm(dir / "twelve.4xm", dir / "twelve.mp4", ConvertOptions{}, info, &error))
+        << error;
+
+    // Fewer MP4 frames than source frames: the measurement still ends, the unpaired source
+    // frames count in the mean.
+    VerifyStats stats;
+    ASSERT_TRUE(verify_mp4(dir / "twelve.4xm", dir / "ten.mp4", ConvertOptions{}, stats, &error))
+        << error;
+    EXPECT_EQ(stats.sourceFrames, 12u);
+    EXPECT_EQ(stats.mp4Frames, 10u);
+    EXPECT_LT(stats.psnrMean, stats.psnrMin * 11 / 12);
+    // More MP4 frames: the extra ones are counted by the final drain.
+    ASSERT_TRUE(verify_mp4(dir / "ten.4xm", dir / "twelve.mp4", ConvertOptions{}, stats, &error))
+        << error;
+    EXPECT_EQ(stats.sourceFrames, 10u);
+    EXPECT_EQ(stats.mp4Frames, 12u);
+
+    EXPECT_FALSE(verify_mp4(dir / "wide.4xm", dir / "ten.mp4", ConvertOptions{}, stats, &error));
+    EXPECT_EQ(error, "MP4 com dimensoes diferentes da fonte");
+}
+
+} // namespace
+} // namespace vk
