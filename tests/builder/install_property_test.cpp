@@ -95,31 +95,36 @@ void run_case(unsigned seed) {
     }
     test::make_tree(install, user);
 
-    // The installation that goes wrong somewhere.
-    test::FaultyFileSystem faulty;
-    const test::Op ops[] = {test::Op::Rename, test::Op::CreateDirectories, test::Op::Copy,
-                            test::Op::Write, test::Op::Remove};
-    const test::Op op = ops[make.below(5)];
-    const int nth = 1 + make.below(4);
-    SCOPED_TRACE("listed " + std::to_string(listed) + ", op " +
-                 std::to_string(static_cast<int>(op)) + ", call " + std::to_string(nth));
-    const bool halt = make.below(2) == 0;
-    SCOPED_TRACE(halt ? "halt" : "fail");
-    if (halt) {
-        faulty.haltAt(op, nth);
-    } else {
-        faulty.failAt(op, nth, make.error());
+    // One or two installations that go wrong somewhere; a second one meets whatever
+    // the first left behind.
+    const int failing = 1 + make.below(2);
+    std::string story = listed ? "listed" : "unlisted";
+    for (int attempt = 0; attempt < failing; ++attempt) {
+        test::FaultyFileSystem faulty;
+        const test::Op ops[] = {test::Op::Rename, test::Op::CreateDirectories, test::Op::Copy,
+                                test::Op::Write, test::Op::Remove};
+        const test::Op op = ops[make.below(5)];
+        const int nth = 1 + make.below(4);
+        const bool halt = make.below(2) == 0;
+        story += std::string(halt ? "; halt" : "; fail") + " at op " +
+                 std::to_string(static_cast<int>(op)) + " call " + std::to_string(nth);
+        if (halt) {
+            faulty.haltAt(op, nth);
+        } else {
+            faulty.failAt(op, nth, make.error());
+        }
+        const fs::path second = tmp / ("Varnok.new-2-" + std::to_string(attempt));
+        test::make_tree(second, make.package("2." + std::to_string(attempt), true));
+        try {
+            install_package(second, install, is_package_entry, nullptr, faulty);
+        } catch (const test::Halted&) {
+        } catch (const std::exception&) {
+        }
+        // The job's staging guard removes a staged folder that was not installed.
+        std::error_code ignored;
+        fs::remove_all(second, ignored);
     }
-    const fs::path second = tmp / "Varnok.new-2";
-    test::make_tree(second, make.package("2", true));
-    try {
-        install_package(second, install, is_package_entry, nullptr, faulty);
-    } catch (const test::Halted&) {
-    } catch (const std::exception&) {
-    }
-    // The job's staging guard removes a staged folder that was not installed.
-    std::error_code ignored;
-    fs::remove_all(second, ignored);
+    SCOPED_TRACE(story);
 
     const Tree newest = make.package("3", true);
     const fs::path third = tmp / "Varnok.new-3";
@@ -148,7 +153,7 @@ TEST(InstallPropertyTest, UserFilesSurviveAnyFailurePoint) {
         if (::testing::Test::HasFailure()) {
             break;
         }
-        if (seed >= 20 && Clock::now() - start > std::chrono::seconds(3)) {
+        if (seed >= 10 && Clock::now() - start > std::chrono::seconds(3)) {
             break;
         }
     }
