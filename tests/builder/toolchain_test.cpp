@@ -219,6 +219,25 @@ TEST_F(WindowsToolchain, FindsTheFakeInstallationThroughVswhere) {
                    }));
 }
 
+TEST_F(WindowsToolchain, VswhereInItsStandardPlaceUnderProgramFilesX86) {
+    const fs::path base = dir / "Program Files (x86)";
+    const fs::path standard = base / "Microsoft Visual Studio" / "Installer" / "vswhere.exe";
+    fs::create_directories(standard.parent_path());
+    fs::copy_file(vswhere, standard);
+    fs::copy_file(vswhere.parent_path() / "fake_vswhere.txt",
+                  standard.parent_path() / "fake_vswhere.txt");
+    const std::string saved = to_utf8(get_env(L"ProgramFiles(x86)"));
+    test::set_env("ProgramFiles(x86)", to_utf8(base));
+    std::string found;
+    try {
+        found = to_utf8(find_toolchain({}, nullptr).installDir);
+    } catch (const std::exception& e) {
+        found = e.what();
+    }
+    test::set_env("ProgramFiles(x86)", saved);
+    EXPECT_EQ(found, to_utf8(vs->root));
+}
+
 TEST_F(WindowsToolchain, GivenVcvarsSkipsVswhere) {
     answer("1", "");
     const Toolchain tc = find_toolchain({vswhere, vs->vcvars()}, nullptr);
