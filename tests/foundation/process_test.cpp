@@ -396,6 +396,15 @@ TEST(RunProcess, StartsInTheWorkingFolder) {
         << run.lines[0];
 }
 
+TEST(RunProcess, MissingWorkingFolderDoesNotStart) {
+    test::TempDir dir;
+    const ChildRun run =
+        run_child("cwd", false, 0, nullptr, {}, from_utf8(to_utf8(dir / "absent")));
+    EXPECT_EQ(run.result.exitCode, -1);
+    EXPECT_FALSE(run.result.started);
+    EXPECT_TRUE(run.lines.empty());
+}
+
 TEST(RunProcess, RunsOnSeveralThreadsAtOnce) {
     std::vector<std::thread> threads;
     std::vector<ChildRun> runs(4);
