@@ -1,5 +1,6 @@
 #include "video/film_step.h"
 
+#include "disc/runtime_data.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
@@ -29,15 +30,6 @@ std::string lower_ascii(std::string text) {
         }
     }
     return text;
-}
-
-bool reserved_device_name(const std::string& part) {
-    const std::string base = lower_ascii(part.substr(0, part.find('.')));
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul") {
-        return true;
-    }
-    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-           base[3] >= '0' && base[3] <= '9';
 }
 
 int64_t integer_of(const toml::table& t, const char* key, int64_t fallback) {
@@ -286,26 +278,6 @@ std::vector<FilmListItem> read_film_list(const fs::path& manifest) {
     return films;
 }
 
-bool is_safe_film_path(const std::string& discPath) {
-    if (discPath.empty() || discPath.front() == '/' ||
-        discPath.find_first_of("\\:") != std::string::npos) {
-        return false;
-    }
-    size_t begin = 0;
-    while (begin < discPath.size()) {
-        size_t end = discPath.find('/', begin);
-        if (end == std::string::npos) {
-            end = discPath.size();
-        }
-        const std::string part = discPath.substr(begin, end - begin);
-        if (part.empty() || part == "." || part == ".." || reserved_device_name(part)) {
-            return false;
-        }
-        begin = end + 1;
-    }
-    return true;
-}
-
 std::string mp4_name_for(const std::string& discPath) {
     const std::string upper = to_upper_ascii(discPath);
     const size_t slash = upper.rfind('/');
@@ -368,7 +340,7 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
     // The paths decide what is read and written below `disc` and `video`: a manifest that
     // names anything outside them is refused before anything is touched.
     for (const FilmListItem& film : films) {
-        if (!is_safe_film_path(film.first)) {
+        if (!vk::disc::is_safe_relative_path(film.first)) {
             return set_error(error,
                              "caminho de filme invalido no manifesto dos dados: " + film.first);
         }

@@ -71,10 +71,6 @@ bool convert_films(const std::filesystem::path& dataDir, const FilmOptions& opti
 
 std::vector<FilmListItem> read_film_list(const std::filesystem::path& manifest);
 
-// True for a relative '/'-separated path without empty, "." or ".." parts, backslashes,
-// colons or names the Windows devices take (CON, NUL, COM1 ...).
-bool is_safe_film_path(const std::string& discPath);
-
 // MOVIE/INTRO.4XM -> INTRO.mp4, _DISCO2/MOVIE/INTRO.4XM -> INTRO.D2.mp4; any character
 // other than a letter, digit, '.', '_' or '-' becomes '_'.
 std::string mp4_name_for(const std::string& discPath);

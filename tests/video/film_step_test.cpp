@@ -51,17 +51,6 @@ TEST(FilmStepTest, Mp4Names) {
     }
 }
 
-TEST(FilmStepTest, SafeFilmPaths) {
-    for (const char* ok : {"MOVIE/A.4XM", "A.4XM", "_DISCO2/M/A.4XM", "CONSOLE/A.4XM"}) {
-        EXPECT_TRUE(is_safe_film_path(ok)) << ok;
-    }
-    for (const char* bad :
-         {"", "/A.4XM", "../A.4XM", "M/../../A.4XM", "M//A.4XM", "./A.4XM", "C:/A.4XM", "C:A.4XM",
-          "M\\A.4XM", "\\\\server\\A.4XM", "M/CON.4XM", "NUL", "M/com1.4xm", "M/.."}) {
-        EXPECT_FALSE(is_safe_film_path(bad)) << bad;
-    }
-}
-
 TEST(FilmStepTest, TomlQuoting) {
     EXPECT_EQ(toml_quote("MOVIE/INTRO.4XM"), "\"MOVIE/INTRO.4XM\"");
     EXPECT_EQ(toml_quote(kConverterId), std::string("\"") + kConverterId + "\"");
@@ -186,16 +175,20 @@ TEST(FilmStepTest, NoFilmsIsFatal) {
     EXPECT_EQ(error, "nenhum filme 4X no manifesto dos dados (dados incompletos)");
 }
 
-TEST(FilmStepTest, UnsafeFilmPathIsRefusedBeforeAnythingIsWritten) {
-    DataFolder d;
-    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
-    d.films.emplace_back("../../OUTSIDE.4XM", "x");
-    d.writeManifest();
-    FilmResult result;
-    std::string error;
-    EXPECT_FALSE(convert_films(d.data(), FilmOptions{}, result, &error));
-    EXPECT_EQ(error, "caminho de filme invalido no manifesto dos dados: ../../OUTSIDE.4XM");
-    EXPECT_FALSE(fs::exists(d.video()));
+TEST(FilmStepTest, UnsafeFilmPathsAreRefusedBeforeAnythingIsWritten) {
+    for (const char* bad :
+         {"../../OUTSIDE.4XM", "MOVIE/../../X.4XM", "/tmp/X.4XM", "C:/X.4XM", "C:X.4XM",
+          "MOVIE\\..\\..\\X.4XM", "\\\\server\\X.4XM", "MOVIE//X.4XM", "MOVIE/CON.4XM"}) {
+        DataFolder d;
+        d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+        d.films.emplace_back(bad, "x");
+        d.writeManifest();
+        FilmResult result;
+        std::string error;
+        EXPECT_FALSE(convert_films(d.data(), FilmOptions{}, result, &error));
+        EXPECT_EQ(error, std::string("caminho de filme invalido no manifesto dos dados: ") + bad);
+        EXPECT_FALSE(fs::exists(d.video())) << bad;
+    }
 }
 
 TEST(FilmStepTest, SourceThatDiffersFromTheManifestIsFatal) {
