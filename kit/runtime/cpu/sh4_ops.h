@@ -159,11 +159,31 @@ inline double arith64(const Sh4Context* c, Op op, double a, double b) {
     }
 }
 
+// Every mode but the common one (single precision, no flushing, round to nearest).
+VK_NOINLINE void binary_slow(Sh4Context* c, Op op, uint32_t n, uint32_t m);
+
+inline float plain32(Op op, float a, float b) {
+    switch (op) {
+    case Op::Add:
+        return a + b;
+    case Op::Sub:
+        return a - b;
+    case Op::Mul:
+        return a * b;
+    case Op::Div:
+        return a / b;
+    default:
+        return std::sqrt(a);
+    }
+}
+
 inline void binary(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
-    if (c->fpscr & kFpscrPr)
-        set_dr(c, n, out64(c, arith64(c, op, dr(c, n), dr(c, m))));
-    else
-        c->fr[n] = out32(c, arith32(c, op, in32(c, c->fr[n]), in32(c, c->fr[m])));
+    if (VK_LIKELY((c->fpscr & (kFpscrPr | kFpscrDn | kFpscrRm)) == 0)) {
+        const uint32_t w = w32(plain32(op, f32(c->fr[n]), f32(c->fr[m])));
+        c->fr[n] = VK_UNLIKELY((w & 0x7FFFFFFFu) > 0x7F800000u) ? kQNaN32 : w;
+        return;
+    }
+    binary_slow(c, op, n, m);
 }
 
 // FTRC: truncation that saturates (NaN gives the negative limit).

@@ -220,6 +220,13 @@ struct RoundTowardZero {
 
 } // namespace
 
+void binary_slow(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
+    if (c->fpscr & kFpscrPr)
+        set_dr(c, n, out64(c, arith64(c, op, dr(c, n), dr(c, m))));
+    else
+        c->fr[n] = out32(c, arith32(c, op, in32(c, c->fr[n]), in32(c, c->fr[m])));
+}
+
 float rz32(Op op, float a, float b, float acc) {
     volatile float va = a, vb = b, vacc = acc, result = 0.0f;
     {
