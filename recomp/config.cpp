@@ -24,28 +24,33 @@ const toml::node* at(const Table& root, std::string_view section, std::string_vi
 }
 
 void read_bool(const toml::node* node, bool& out) {
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
-    if (const auto* b = node->as_boolean())
+    }
+    if (const auto* b = node->as_boolean()) {
         out = b->get();
-    else if (const auto* i = node->as_integer())
+    } else if (const auto* i = node->as_integer()) {
         out = i->get() != 0;
+    }
 }
 
 void read_funcs_per_file(const toml::node* node, int32_t& out) {
-    if (node == nullptr)
+    if (node == nullptr) {
         return;
+    }
     if (const auto* i = node->as_integer()) {
         out = int32_t(uint32_t(uint64_t(i->get())));
     } else if (const auto* f = node->as_floating_point()) {
         const double v = f->get();
-        if (!std::isfinite(v) || std::trunc(v) != v)
+        if (!std::isfinite(v) || std::trunc(v) != v) {
             return;
+        }
         // The low 32 bits of the whole number, taken without a conversion that could
         // overflow for values beyond 64 bits.
         double low = std::fmod(v, 4294967296.0);
-        if (low < 0)
+        if (low < 0) {
             low += 4294967296.0;
+        }
         out = int32_t(uint32_t(low));
     } else if (const auto* b = node->as_boolean()) {
         out = b->get() ? 1 : 0;
@@ -57,8 +62,9 @@ void read_funcs_per_file(const toml::node* node, int32_t& out) {
 template <typename Each>
 void read_records(const Table& root, std::string_view name, Each each) {
     const toml::array* array = root[name].as_array();
-    if (array == nullptr)
+    if (array == nullptr) {
         return;
+    }
     static const Table empty;
     for (const toml::node& element : *array) {
         const Table* table = element.as_table();
@@ -69,10 +75,12 @@ void read_records(const Table& root, std::string_view name, Each each) {
 template <typename Each>
 void read_values(const toml::node* node, Each each) {
     const toml::array* array = node != nullptr ? node->as_array() : nullptr;
-    if (array == nullptr)
+    if (array == nullptr) {
         return;
-    for (const toml::node& element : *array)
+    }
+    for (const toml::node& element : *array) {
         each(element);
+    }
 }
 
 void read_u32_set(const toml::node* node, const std::string& key, std::set<uint32_t>& out) {
