@@ -271,11 +271,14 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
         pid_t pid;
         int status = 0;
         bool reaped = false;
+        bool statusRead = false;
         void finish() {
             if (!reaped) {
                 ::kill(-pid, SIGKILL);
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                pid_t got;
+                while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
                 }
+                statusRead = got == pid;
                 reaped = true;
             }
         }
@@ -348,8 +351,11 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
         splitter.emitLine(std::move(splitter.pending));
         splitter.pending.clear();
     }
-    return {killed && (cancelled || timedOut) ? 1 : exit_code_of(reaper.status), true, cancelled,
-            timedOut};
+    // An exit status that could not be read (someone else reaped the child) stays -1.
+    const int code = killed && (cancelled || timedOut) ? 1
+                     : reaper.statusRead               ? exit_code_of(reaper.status)
+                                                       : -1;
+    return {code, true, cancelled, timedOut};
 }
 
 EnvironmentMap read_environment() {
