@@ -179,8 +179,12 @@ inline float plain32(Op op, float a, float b) {
 
 inline void binary(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
     if (VK_LIKELY((c->fpscr & (kFpscrPr | kFpscrDn | kFpscrRm)) == 0)) {
-        const uint32_t w = w32(plain32(op, f32(c->fr[n]), f32(c->fr[m])));
-        c->fr[n] = VK_UNLIKELY((w & 0x7FFFFFFFu) > 0x7F800000u) ? kQNaN32 : w;
+        // The result is stored as a float and fixed afterwards when it is a NaN, so
+        // that the store does not wait for the test.
+        const float r = plain32(op, f32(c->fr[n]), f32(c->fr[m]));
+        std::memcpy(&c->fr[n], &r, 4);
+        if (VK_UNLIKELY(r != r))
+            c->fr[n] = kQNaN32;
         return;
     }
     binary_slow(c, op, n, m);
