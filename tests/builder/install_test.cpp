@@ -209,13 +209,19 @@ TEST_F(InstallTest, CancelBeforeTheSwap) {
     install(test::package("1"));
     const Tree before = test::read_tree(dir());
     const std::atomic<bool> cancel{true};
+    FaultyFileSystem counting;
     const fs::path staged = stage(test::package("2"));
     try {
-        install_package(staged, dir(), is_package_entry, &cancel);
+        install_package(staged, dir(), is_package_entry, &cancel, counting);
         FAIL() << "no exception";
     } catch (const SwapCancelled& e) {
         EXPECT_STREQ(e.what(), "cancelado antes da troca");
     }
+    // Nothing was moved or removed, and the only writes were the new package's list and
+    // marker.
+    EXPECT_EQ(counting.calls(Op::Rename), 0);
+    EXPECT_EQ(counting.calls(Op::Remove), 0);
+    EXPECT_EQ(counting.calls(Op::Write), 2);
     EXPECT_EQ(test::read_tree(dir()), before);
     EXPECT_TRUE(fs::exists(staged));
     EXPECT_FALSE(fs::exists(journal()));
@@ -816,6 +822,49 @@ TEST(InstallHelpersTest, MarkerAndNames) {
     EXPECT_EQ(lower_copy(L"ABC-xyz/Data.DLL"), L"abc-xyz/data.dll");
     EXPECT_EQ(lower_copy(from_utf8("\xc3\x81GUA")), from_utf8("\xc3\xa1gua"));
     EXPECT_EQ(lower_copy(L""), L"");
+}
+
+} // namespace
+} // namespace vk::builder
+
+namespace vk::builder {
+namespace {
+
+TEST(InstallFileSystemTest, RealEffects) {
+    namespace fs = std::filesystem;
+    InstallFileSystem& files = real_install_file_system();
+    vk::test::TempDir tmp;
+    test::make_tree(tmp / "a", {{"x", "x"}});
+    fs::create_directory(tmp / "empty");
+
+    // rename(2) would silently replace an empty folder; Windows refuses, and so do we.
+    EXPECT_TRUE(files.rename(tmp / "a", tmp / "empty"));
+    EXPECT_EQ(vk::test::read_file(tmp / "a" / "x"), "x");
+    EXPECT_TRUE(fs::is_empty(tmp / "empty"));
+    EXPECT_FALSE(files.rename(tmp / "a", tmp / "b"));
+    EXPECT_EQ(vk::test::read_file(tmp / "b" / "x"), "x");
+    EXPECT_TRUE(files.rename(tmp / "missing", tmp / "c"));
+
+    // Copies never overwrite.
+    vk::test::write_file(tmp / "y", "y");
+    EXPECT_TRUE(files.copy(tmp / "y", tmp / "b" / "x"));
+    EXPECT_EQ(vk::test::read_file(tmp / "b" / "x"), "x");
+    EXPECT_FALSE(files.copy(tmp / "y", tmp / "b" / "y"));
+    EXPECT_EQ(vk::test::read_file(tmp / "b" / "y"), "y");
+
+    EXPECT_FALSE(files.write(tmp / "w", "bytes\n"));
+    EXPECT_EQ(vk::test::read_file(tmp / "w"), "bytes\n");
+    EXPECT_FALSE(files.write(tmp / "w", "b"));
+    EXPECT_EQ(vk::test::read_file(tmp / "w"), "b");
+    const std::error_code failed = files.write(tmp / "missing" / "w", "x");
+    EXPECT_TRUE(failed);
+    EXPECT_NE(failed.value(), 0);
+
+    EXPECT_FALSE(files.create_directories(tmp / "d" / "e"));
+    EXPECT_TRUE(fs::is_directory(tmp / "d" / "e"));
+    EXPECT_TRUE(files.create_directories(tmp / "w" / "e")); // through a file
+    EXPECT_FALSE(files.remove(tmp / "w"));
+    EXPECT_FALSE(fs::exists(tmp / "w"));
 }
 
 } // namespace
