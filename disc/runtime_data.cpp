@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kCancelEvery = 16384;
+constexpr std::streamsize kWriteBuffer = 1 << 20;
 
 // Sector map values.
 constexpr uint8_t kNoFileData = 0;
@@ -250,6 +251,8 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     }
     std::string fileLines;
     uint8_t sector[kSectorBytes];
+    // Large writes: the files are streamed out one sector at a time.
+    std::vector<char> writeBuffer(kWriteBuffer);
     for (const IsoEntry& e : iso.entries()) {
         if (e.isDir) {
             continue;
@@ -262,7 +265,9 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         fs::create_directories(target.parent_path());
         Sha256 hasher;
         {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            std::ofstream out;
+            out.rdbuf()->pubsetbuf(writeBuffer.data(), kWriteBuffer);
+            out.open(target, std::ios::binary | std::ios::trunc);
             iso.read(e, [&](const uint8_t* data, size_t count) {
                 out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));
                 hasher.update(data, count);
@@ -304,7 +309,9 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     const fs::path binPath = dataDir / "disc_meta.bin";
     {
         std::ofstream idx(idxPath, std::ios::binary | std::ios::trunc);
-        std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
+        std::ofstream bin;
+        bin.rdbuf()->pubsetbuf(writeBuffer.data(), kWriteBuffer);
+        bin.open(binPath, std::ios::binary | std::ios::trunc);
         uint64_t totalSectors = 0;
         for (const CdiTrack& t : image.tracks()) {
             totalSectors += t.mode != 0 ? t.length : 0;

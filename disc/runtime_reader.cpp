@@ -149,6 +149,33 @@ void report(const Progress& progress, double value, const std::string& text) {
 
 } // namespace
 
+bool SectorFile::open(const fs::path& path) {
+    stream_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    stream_.open(path, std::ios::binary);
+    position_ = 0;
+    return static_cast<bool>(stream_);
+}
+
+bool SectorFile::readAt(uint64_t offset, uint8_t* out, size_t count) {
+    if (offset != position_) {
+        stream_.clear();
+        stream_.seekg(static_cast<std::streamoff>(offset));
+    }
+    stream_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+    if (stream_.gcount() != static_cast<std::streamsize>(count)) {
+        position_ = kUnknown;
+        return false;
+    }
+    position_ = offset + count;
+    return true;
+}
+
+void SectorFile::rewind() {
+    stream_.clear();
+    stream_.seekg(0);
+    position_ = 0;
+}
+
 const std::string& reinstall_hint() {
     static const std::string hint =
         "Gere a instalacao de novo com o Varnok Builder (a partir do seu CDI).";
@@ -211,8 +238,7 @@ RuntimeData::RuntimeData(const fs::path& dataDir)
     if (!std::is_sorted(metaLbas_.begin(), metaLbas_.end())) {
         throw RuntimeDataError("disc_meta.idx fora de ordem. " + reinstall_hint());
     }
-    metaBin_.open(binPath, std::ios::binary);
-    if (!metaBin_) {
+    if (!metaBin_.open(binPath)) {
         throw RuntimeDataError("nao foi possivel abrir " + path_to_utf8(binPath));
     }
     fileOrder_.resize(manifest_.files.size());
@@ -264,10 +290,8 @@ bool RuntimeData::readSector(uint32_t lba, uint8_t* out) {
     }
     const auto meta = std::lower_bound(metaLbas_.begin(), metaLbas_.end(), lba);
     if (meta != metaLbas_.end() && *meta == lba) {
-        metaBin_.clear();
-        metaBin_.seekg(
-            static_cast<std::streamoff>(uint64_t(meta - metaLbas_.begin()) * kSectorBytes));
-        if (!metaBin_.read(reinterpret_cast<char*>(out), kSectorBytes)) {
+        const uint64_t at = uint64_t(meta - metaLbas_.begin()) * kSectorBytes;
+        if (!metaBin_.readAt(at, out, kSectorBytes)) {
             throw RuntimeDataError("falha ao ler " + path_to_utf8(dataDir_ / "disc_meta.bin") +
                                    ". " + reinstall_hint());
         }
@@ -281,17 +305,14 @@ bool RuntimeData::readSector(uint32_t lba, uint8_t* out) {
     }
     const uint64_t offset = uint64_t(lba - file->lba) * kSectorBytes;
     const uint64_t count = std::min<uint64_t>(file->size - offset, kSectorBytes);
-    std::ifstream& in = openFile(index);
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count))) {
+    if (!openFile(index).readAt(offset, out, static_cast<size_t>(count))) {
         throw RuntimeDataError("falha ao ler o arquivo de dados " + file->path + ". " +
                                reinstall_hint());
     }
     return true;
 }
 
-std::ifstream& RuntimeData::openFile(uint64_t index) {
+SectorFile& RuntimeData::openFile(uint64_t index) {
     const auto cached = std::find_if(openFiles_.begin(), openFiles_.end(),
                                      [&](const auto& entry) { return entry.first == index; });
     if (cached != openFiles_.end()) {
@@ -299,31 +320,30 @@ std::ifstream& RuntimeData::openFile(uint64_t index) {
         return *openFiles_.back().second;
     }
     const ManifestFile& file = manifest_.files[index];
-    auto in = std::make_unique<std::ifstream>(dataDir_ / "disc" / utf8_to_path(file.path),
-                                              std::ios::binary);
-    if (!*in) {
+    auto opened = std::make_unique<SectorFile>();
+    if (!opened->open(dataDir_ / "disc" / utf8_to_path(file.path))) {
         throw RuntimeDataError("arquivo de dados do jogo ausente: " + file.path + ". " +
                                reinstall_hint());
     }
     if (!verified_[index]) {
         Sha256 hasher;
         std::vector<char> block(kHashBlock);
-        while (*in) {
-            in->read(block.data(), static_cast<std::streamsize>(block.size()));
-            hasher.update(block.data(), static_cast<size_t>(in->gcount()));
+        std::ifstream& in = opened->stream();
+        while (in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            hasher.update(block.data(), static_cast<size_t>(in.gcount()));
         }
         if (hasher.hexDigest() != file.sha256) {
             throw RuntimeDataError("arquivo de dados do jogo alterado ou corrompido: " + file.path +
                                    ". " + reinstall_hint());
         }
-        in->clear();
-        in->seekg(0);
+        opened->rewind();
         verified_[index] = true;
     }
     if (openFiles_.size() >= kOpenFileCache) {
         openFiles_.erase(openFiles_.begin());
     }
-    openFiles_.emplace_back(index, std::move(in));
+    openFiles_.emplace_back(index, std::move(opened));
     return *openFiles_.back().second;
 }
 

@@ -54,6 +54,23 @@ std::string manifest_line_error(uint64_t line, const std::string& what);
 // sizes; throws RuntimeDataError.
 DiscManifest load_manifest(const std::filesystem::path& dataDir);
 
+// A file read at chosen offsets that remembers where its stream stands: reads in
+// sector order then need no seek, which would throw the stream's buffer away.
+class SectorFile {
+  public:
+    bool open(const std::filesystem::path& path);
+    // Exactly `count` bytes at `offset`, else false.
+    bool readAt(uint64_t offset, uint8_t* out, size_t count);
+    std::ifstream& stream() { return stream_; }
+    void rewind();
+
+  private:
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
+    std::vector<char> buffer_ = std::vector<char>(1 << 16);
+    std::ifstream stream_;
+    uint64_t position_ = kUnknown;
+};
+
 // Rebuilds disc sectors from prepared data. Each data file is checked against its digest
 // the first time it is opened.
 class RuntimeData {
@@ -65,7 +82,7 @@ class RuntimeData {
     // False when `lba` is not in a data track of the manifest.
     bool readSector(uint32_t lba, uint8_t* out);
     // The stream of file `index` through a cache of the 16 most recently used.
-    std::ifstream& openFile(uint64_t index);
+    SectorFile& openFile(uint64_t index);
 
     const DiscManifest& manifest() const { return manifest_; }
 
@@ -75,14 +92,14 @@ class RuntimeData {
     std::filesystem::path dataDir_;
     DiscManifest manifest_;
     std::vector<uint32_t> metaLbas_;
-    std::ifstream metaBin_;
+    SectorFile metaBin_;
     std::vector<uint64_t> fileOrder_;
     // Highest end sector of the files up to each place of fileOrder_: how far back a
     // covering file can still be.
     std::vector<uint64_t> reach_;
     std::vector<bool> verified_;
     // Least recently used first.
-    std::vector<std::pair<uint64_t, std::unique_ptr<std::ifstream>>> openFiles_;
+    std::vector<std::pair<uint64_t, std::unique_ptr<SectorFile>>> openFiles_;
 };
 
 inline constexpr size_t kOpenFileCache = 16;
