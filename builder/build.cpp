@@ -69,7 +69,7 @@ void check_project_folders(Job& job) {
         std::error_code ec;
         projects.push_back(fs::absolute(job.request.projectDir, ec));
     }
-    const fs::path managed[] = {job.out / job.request.name, job.out / ".vk-build"};
+    const fs::path managed[] = {job.out / job.installName(), job.out / ".vk-build"};
     for (const fs::path& project : projects) {
         for (const fs::path& folder : managed) {
             if (lies_inside(project, folder)) {
@@ -82,7 +82,7 @@ void check_project_folders(Job& job) {
 }
 
 void remove_stale_staging(Job& job) {
-    const std::string prefix = utf8(fs::path(job.request.name)) + ".new-";
+    const std::string prefix = vk::to_utf8(job.request.name) + ".new-";
     std::error_code ec;
     for (fs::directory_iterator it(job.out, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
@@ -166,7 +166,8 @@ void validate_step(Job& job) {
     }
     std::error_code ec;
     fs::create_directories(job.out, ec);
-    if (ec || !fs::is_directory(job.out)) {
+    std::error_code dirError;
+    if (ec || !fs::is_directory(job.out, dirError)) {
         throw StepError(classify_error(ec, ErrorKind::NoPermission),
                         "nao foi possivel criar a pasta de saida " + utf8(job.out) + " (" +
                             vk::describe_error(ec) + ")");
@@ -362,7 +363,7 @@ Result build(const Request& request, const Callbacks& callbacks) {
     job.sdl3 = request.sdl3.empty() || job.fromProject() ? job.kit / "third_party" / "SDL3"
                                                          : fs::absolute(request.sdl3, ec);
     job.work = job.out / ".vk-build";
-    result.installDir = job.out / request.name;
+    result.installDir = job.out / job.installName();
     result.exePath = result.installDir / install_platform::kGameExecutable;
     result.logPath = job.work / "builder.log";
 

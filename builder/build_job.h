@@ -7,6 +7,7 @@
 #include "builder/job_files.h"
 #include "builder/records.h"
 #include "builder/toolchain.h"
+#include "foundation/text.h"
 
 #include <deque>
 #include <filesystem>
@@ -61,6 +62,9 @@ struct Job {
 
     void line(const std::string& text) { log.line(text); }
     fs::path dataDir() const { return work / "data"; }
+    // The installation name as a path; never from the wide string itself, which the
+    // host's C locale cannot convert when it holds non-ASCII characters.
+    fs::path installName() const { return vk::path_from_utf8(vk::to_utf8(request.name)); }
     bool fromProject() const { return !request.fromProject.empty(); }
     bool cancelRequested() const { return callbacks.cancel != nullptr && callbacks.cancel->load(); }
 };

@@ -169,7 +169,7 @@ void compile_step(Job& job, fs::path& exe) {
 namespace {
 
 fs::path make_staging_folder(Job& job) {
-    const std::string stem = utf8(fs::path(job.request.name)) + ".new-";
+    const std::string stem = vk::to_utf8(job.request.name) + ".new-";
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path candidate = job.out / vk::path_from_utf8(stem + vk::random_hex_token());
         std::error_code ec;

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# vk-builder end to end on the host, as a user runs it from a terminal: a full build
+# from the two demo discs, then Ctrl-C (SIGINT) during each long step (disc data, boot
+# test, compile) ends with "falhou em", the log line and exit code 3 while the previous
+# installation stays byte for byte and still runs; then the film-only mode on the
+# prepared data, with and without FFmpeg on PATH.
+# Usage: vk_builder_console.sh VK_BUILDER DISCS_DIR WORK_DIR
+set -uo pipefail
+builder=$1 discs=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work"
+export VK_BUILDER_CACHE=$work/cache
+out=$work/saida
+failures=0
+
+fail() {
+    echo "FALHA: $*"
+    failures=$((failures + 1))
+}
+expect_line() { # file, exact line
+    grep -qxF -- "$2" "$1" || fail "sem a linha '$2' em $1"
+}
+picture() { # the installation, file by file
+    (cd "$out/Varnok" && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+}
+game_runs() {
+    (cd "$out/Varnok" && ./Varnok --headless --vblanks 10 --rtc 1700000000) >"$work/game.txt" 2>&1 &&
+        head -1 "$work/game.txt" | grep -qxF "Varnok demo (disco 1)"
+}
+
+echo "== primeira compilacao"
+"$builder" --disc "$discs/disco1.cdi" --disc2 "$discs/disco2.cdi" --out "$out" >"$work/first.txt" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || { cat "$work/first.txt"; echo "FALHA: a primeira compilacao saiu com $rc"; exit 1; }
+expect_line "$work/first.txt" "instalado: $out/Varnok/Varnok"
+expect_line "$work/first.txt" "[progresso] 0% conferindo as entradas"
+expect_line "$work/first.txt" "[progresso] 100% concluido"
+expect_line "$work/first.txt" "== compilando"
+grep -q '^> ' "$work/first.txt" && fail "linhas de comando mostradas sem VK_BUILDER_VERBOSE"
+picture >"$work/before.txt"
+
+# Runs a build in the background with the log shown, sends SIGINT once a line matches
+# the pattern, and checks the end. Arguments: case name, step label, pattern, extra options.
+interrupt() {
+    local name=$1 label=$2 pattern=$3
+    shift 3
+    local log=$work/$name.txt
+    echo "== Ctrl-C: $name"
+    VK_BUILDER_VERBOSE=1 "$builder" --disc "$discs/disco1.cdi" --disc2 "$discs/disco2.cdi" \
+        --out "$out" "$@" >"$log" 2>&1 &
+    local pid=$! waited=0
+    until grep -qE -- "$pattern" "$log"; do
+        if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 6000 ]; then
+            fail "$name: a linha '$pattern' nao apareceu"
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid"
+            cat "$log"
+            return
+        fi
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    kill -INT "$pid"
+    wait "$pid"
+    local rc=$?
+    [ "$rc" -eq 3 ] || { fail "$name: codigo de saida $rc (esperado 3)"; tail -20 "$log"; }
+    expect_line "$log" "falhou em \"$label\": cancelado pelo usuario; a versao instalada anterior foi mantida"
+    expect_line "$log" "log completo: $out/.vk-build/builder.log"
+    [ "$(tail -1 "$out/.vk-build/builder.log" | tr -d '\r')" = "cancelado" ] ||
+        fail "$name: builder.log nao termina com cancelado"
+    picture | cmp -s - "$work/before.txt" || fail "$name: a instalacao mudou"
+    compgen -G "$out/Varnok.new-*" >/dev/null && fail "$name: pasta de pacote deixada"
+    game_runs || fail "$name: o jogo instalado nao roda mais"
+}
+
+rm -f "$out/.vk-build/data.ok"
+interrupt discos "lendo o disco" '^disco 1: dados conferidos'
+# A long boot test, so the signal meets it and not the installation after it.
+interrupt boot "verificando o executavel" '^> .*--headless' --verify-vblanks 1000000
+interrupt compilacao "compilando" '^> .* --build ' --clean
+
+echo "== so os filmes"
+data=$out/.vk-build/data
+"$builder" --filmes "$data" >"$work/films.txt" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "filmes: codigo $rc"
+expect_line "$work/films.txt" "filmes: 0 convertidos, 2 reaproveitados"
+
+rm -rf "$data/video"
+PATH=$work/sem-ffmpeg "$builder" --filmes "$data" >"$work/films2.txt" 2>&1
+rc=$?
+[ "$rc" -eq 1 ] || fail "filmes sem FFmpeg: codigo $rc (esperado 1)"
+grep -q '^filmes: 0 convertidos, 0 reaproveitados; NAO convertidos: ' "$work/films2.txt" ||
+    { fail "filmes sem FFmpeg: linha de resumo"; cat "$work/films2.txt"; }
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures falha(s)"
+    exit 1
+fi
+echo "ok"
+rm -rf "$work"

@@ -1,0 +1,170 @@
+// The vk-builder program as a user meets it, on both targets: the usage texts and exit
+// code 2 of every unusable command line, a build that fails with its "falhou em" and
+// "log completo" lines, the log filter with and without VK_BUILDER_VERBOSE, and the
+// audio-mod mode. The program runs as a child; its standard output and error arrive
+// on one pipe, in order.
+#include "cli/audio_mod.h"
+#include "cli/console_options.h"
+#include "foundation/process.h"
+#include "foundation/text.h"
+#include "tests/cli/wav_builder.h"
+#include "tests/support/platform.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace vk::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using vk::test::read_file;
+using vk::test::TempDir;
+using vk::test::write_file;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output; // every line followed by "\n"
+};
+
+Outcome run_builder(const std::vector<std::string>& args, const EnvironmentMap& env = {},
+                    const fs::path& workDir = fs::current_path()) {
+    std::wstring command = vk::quote_arg(vk::from_utf8(VK_BUILDER_EXE));
+    for (const std::string& arg : args) {
+        command += L" " + vk::quote_arg(vk::from_utf8(arg));
+    }
+    Outcome run;
+    const ProcessResult result = vk::run_process(
+        command, vk::from_utf8(to_utf8(workDir)), env,
+        [&](const std::string& line) { run.output += line + "\n"; }, nullptr, false, 120000);
+    EXPECT_TRUE(result.started);
+    run.exitCode = result.exitCode;
+    return run;
+}
+
+const std::string kShortUsage =
+    "uso: vk-builder --disc <disco 1.cdi> --disc2 <disco 2.cdi> --out <pasta> (veja --help)\n";
+
+TEST(VkBuilderTest, UnusableCommandLinesPrintUsageAndExit2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{}, kShortUsage},
+        {{"--help"}, kUsageText},
+        {{"--disc", "a.cdi", "--disc2", "b.cdi", "--out"}, kUsageText},
+        {{"--Disc", "a.cdi"}, kUsageText},
+        {{"solto"}, kUsageText},
+        {{"--audio-mod", "entrada.wav"}, kUsageText},
+        {{"--clean", "--tipo"}, kUsageText},
+        {{"--disc", "a.cdi", "--out", "x"}, "informe os dois discos (--disc e --disc2)\n"},
+        {{"--disc2", "b.cdi", "--out", "x"}, "informe os dois discos (--disc e --disc2)\n"},
+        {{"--disc", "a.cdi", "--disc2", "b.cdi"}, kShortUsage},
+        {{"--de-projeto", "p"}, kShortUsage},
+        {{"--out", "x"}, kShortUsage},
+        // A sign or a number beyond 32 bits ends the program before anything runs.
+        {{"--verify-vblanks", "-1", "--disc", "a", "--disc2", "b", "--out", "x"},
+         "--verify-vblanks: \"-1\" nao e um numero de 0 a 4294967295\n"},
+        {{"--verify-vblanks", "4294967296"},
+         "--verify-vblanks: \"4294967296\" nao e um numero de 0 a 4294967295\n"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) {
+            joined += a + " ";
+        }
+        const Outcome run = run_builder(c.args);
+        EXPECT_EQ(run.exitCode, 2) << joined;
+        EXPECT_EQ(run.output, c.output) << joined;
+    }
+}
+
+TEST(VkBuilderTest, FailedBuildPrintsTheStepTheMessageAndTheLog) {
+    TempDir dir;
+    const fs::path out = dir / "saida";
+    const std::string missing = to_utf8(dir / "nada.cdi");
+    write_file(dir / "d2.cdi", "x");
+    const Outcome run =
+        run_builder({"--disc", missing, "--disc2", to_utf8(dir / "d2.cdi"), "--out", to_utf8(out)});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string log = to_utf8(fs::absolute(out) / ".vk-build" / "builder.log");
+    EXPECT_EQ(run.output, "== conferindo as entradas\n"
+                          "[progresso] 0% conferindo as entradas\n"
+                          "ERRO (conferindo as entradas): imagem nao encontrada: " +
+                              missing +
+                              "\n"
+                              "falhou em \"conferindo as entradas\": imagem nao encontrada: " +
+                              missing + "\nlog completo: " + log + "\n");
+}
+
+// A job that fails in the toolchain step (no compiler on an empty PATH) after its
+// header lines: the filter hides them unless VK_BUILDER_VERBOSE is defined.
+TEST(VkBuilderTest, LogFilterAndVerboseMode) {
+    TempDir dir;
+    write_file(dir / "d1.cdi", "x");
+    write_file(dir / "d2.cdi", "x");
+    EnvironmentMap env = vk::read_environment();
+    env[L"VK_BUILDER_CACHE"] = vk::from_utf8(to_utf8(dir / "cache"));
+    env[L"PATH"] = vk::from_utf8(to_utf8(dir / "vazio"));
+    // The fake vswhere location: none, so the Windows search fails too.
+    env[L"ProgramFiles(x86)"] = vk::from_utf8(to_utf8(dir / "vazio"));
+    const std::vector<std::string> args = {"--disc",  to_utf8(dir / "d1.cdi"),
+                                           "--disc2", to_utf8(dir / "d2.cdi"),
+                                           "--out",   to_utf8(dir / "saida")};
+    Outcome run = run_builder(args, env);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("== localizando o compilador\n"), std::string::npos);
+    EXPECT_NE(run.output.find("\nERRO (localizando o compilador): "), std::string::npos);
+    EXPECT_NE(run.output.find("\nfalhou em \"localizando o compilador\": "), std::string::npos);
+    EXPECT_EQ(run.output.find("saida: "), std::string::npos) << run.output;
+
+    env[L"VK_BUILDER_VERBOSE"] = L"";
+    run = run_builder(args, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("\nsaida: " + to_utf8(fs::absolute(dir / "saida")) + "\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\ncache de compilacao: "), std::string::npos);
+}
+
+TEST(VkBuilderTest, AudioModConvertsAWav) {
+    TempDir dir;
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 2 * 11025; ++i) {
+        samples.push_back(int16_t(8000 * std::sin(i * 0.05)));
+    }
+    write_file(dir / "voz.wav", native::audio::test::wav16(samples, 2, 22050));
+    const fs::path adp = dir / "VOZ.ADP";
+    write_file(adp, "an older file, replaced");
+
+    // With --filmes too, the audio mode runs and the films are not touched.
+    Outcome run = run_builder({"--filmes", to_utf8(dir / "sem-dados"), "--audio-mod",
+                               to_utf8(dir / "voz.wav"), to_utf8(adp)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string error;
+    const auto sound = native::audio::load_sound(dir / "voz.wav", &error);
+    ASSERT_TRUE(sound) << error;
+    const std::vector<uint8_t> expected = native::audio::encode_adp(*sound);
+    EXPECT_EQ(read_file(adp), native::audio::test::string_of(expected));
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%s: 22050 Hz, 2 canal(is), 0.5 s -> %zu bytes (ADPCM da AICA)\n",
+                  to_utf8(adp).c_str(), expected.size());
+    EXPECT_EQ(run.output, line);
+
+    run = run_builder({"--audio-mod", to_utf8(dir / "nada.wav"), to_utf8(dir / "X.ADP")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.rfind("ERRO: ", 0), 0u) << run.output;
+    EXPECT_FALSE(fs::exists(dir / "X.ADP"));
+
+    run = run_builder({"--audio-mod", to_utf8(dir / "voz.wav"), to_utf8(dir / "nao" / "X.ADP")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "ERRO: nao foi possivel gravar " + to_utf8(dir / "nao" / "X.ADP") + "\n");
+}
+
+} // namespace
+} // namespace vk::cli
