@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kCancelEvery = 16384;
-constexpr std::streamsize kWriteBuffer = 1 << 20;
+constexpr size_t kWriteChunk = 1 << 20;
 
 // Sector map values.
 constexpr uint8_t kNoFileData = 0;
@@ -146,6 +146,28 @@ void report(const Progress& progress, double value, const std::string& text) {
     }
 }
 
+// Gathers sector-sized pieces into large writes: the standard streams hand every write
+// of a kilobyte or more straight to the system, one call per sector.
+class ChunkWriter {
+  public:
+    explicit ChunkWriter(std::ofstream& out) : out_(out) { pending_.reserve(kWriteChunk); }
+    void write(const void* data, size_t count) {
+        const char* bytes = static_cast<const char*>(data);
+        pending_.insert(pending_.end(), bytes, bytes + count);
+        if (pending_.size() >= kWriteChunk) {
+            flush();
+        }
+    }
+    void flush() {
+        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+        pending_.clear();
+    }
+
+  private:
+    std::ofstream& out_;
+    std::vector<char> pending_;
+};
+
 void put_u32(std::ofstream& out, uint32_t v) {
     const char bytes[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
                            char(v >> 24 & 0xFF)};
@@ -251,8 +273,6 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     }
     std::string fileLines;
     uint8_t sector[kSectorBytes];
-    // Large writes: the files are streamed out one sector at a time.
-    std::vector<char> writeBuffer(kWriteBuffer);
     for (const IsoEntry& e : iso.entries()) {
         if (e.isDir) {
             continue;
@@ -265,13 +285,13 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         fs::create_directories(target.parent_path());
         Sha256 hasher;
         {
-            std::ofstream out;
-            out.rdbuf()->pubsetbuf(writeBuffer.data(), kWriteBuffer);
-            out.open(target, std::ios::binary | std::ios::trunc);
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            ChunkWriter writer(out);
             iso.read(e, [&](const uint8_t* data, size_t count) {
-                out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(count));
+                writer.write(data, count);
                 hasher.update(data, count);
             });
+            writer.flush();
             out.close();
             if (!out) {
                 throw RuntimeDataError("falha ao gravar " + path_to_utf8(target));
@@ -309,9 +329,8 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     const fs::path binPath = dataDir / "disc_meta.bin";
     {
         std::ofstream idx(idxPath, std::ios::binary | std::ios::trunc);
-        std::ofstream bin;
-        bin.rdbuf()->pubsetbuf(writeBuffer.data(), kWriteBuffer);
-        bin.open(binPath, std::ios::binary | std::ios::trunc);
+        std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
+        ChunkWriter binWriter(bin);
         uint64_t totalSectors = 0;
         for (const CdiTrack& t : image.tracks()) {
             totalSectors += t.mode != 0 ? t.length : 0;
@@ -337,10 +356,11 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
                     continue;
                 }
                 put_u32(idx, static_cast<uint32_t>(lba));
-                bin.write(reinterpret_cast<const char*>(sector), kSectorBytes);
+                binWriter.write(sector, kSectorBytes);
                 ++result.metaSectors;
             }
         }
+        binWriter.flush();
         idx.close();
         bin.close();
         if (!idx || !bin) {
