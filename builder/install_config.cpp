@@ -158,7 +158,7 @@ bool write_install_config(const fs::path& dir, const InstallConfig& config, std:
         return false;
     }
 
-    const std::error_code moved = replace_file(temporary, target);
+    const std::error_code moved = replace_settings_file(temporary, target);
     if (moved) {
         if (code) {
             *code = moved;

@@ -41,6 +41,7 @@ bool write_install_config(const std::filesystem::path& dir, const InstallConfig&
                           std::string* error, std::error_code* code);
 
 // Platform half: one rename of `from` over `to`, replacing a file at `to`.
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+std::error_code replace_settings_file(const std::filesystem::path& from,
+                                      const std::filesystem::path& to);
 
 } // namespace vk::builder

@@ -7,7 +7,8 @@
 
 namespace vk::builder {
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::error_code replace_settings_file(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0) {
         return std::error_code(errno, std::system_category());
     }

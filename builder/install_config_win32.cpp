@@ -4,7 +4,8 @@
 
 namespace vk::builder {
 
-std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::error_code replace_settings_file(const std::filesystem::path& from,
+                                      const std::filesystem::path& to) {
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         return std::error_code(static_cast<int>(GetLastError()), std::system_category());
     }
