@@ -3,9 +3,10 @@
 ! Loaded with the rest of the raw binary at 0x8C010000 and entered at its
 ! first byte: sets the stack at the top of the 16 MiB of main RAM, puts the
 ! FPU in the mode gcc -m4 expects at every call (double precision, 32-bit
-! moves, round to nearest), clears .bss (objcopy leaves it out of the raw
-! binary), runs main and hands its return value to sh4test_exit, which
-! prints "exit N" and stops the machine through the MMIO window.
+! moves, round to nearest), clears .bss by words (objcopy leaves it out of the
+! raw binary; the linker script aligns it), runs main and hands its return value
+! to sh4test_exit, which prints "exit N" and stops the machine through the MMIO
+! window.
 
 	.section .text.start, "ax"
 	.global	_start
@@ -20,9 +21,9 @@ _start:
 .Lclear:
 	cmp/hs	r2, r1
 	bt	.Lcleared
-	mov.b	r0, @r1
+	mov.l	r0, @r1
 	bra	.Lclear
-	add	#1, r1
+	add	#4, r1
 .Lcleared:
 	mov.l	.Lmain, r0
 	jsr	@r0
