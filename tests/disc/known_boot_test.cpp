@@ -39,7 +39,7 @@ TEST(KnownBootExecutables, DemoDiscsIdentifyPlainAndScrambled) {
         }
         if (vk::disc::hash_bytes(boot.data(), boot.size()) !=
             vk::disc::kKnownBootExecutables[disc - 1].sha256) {
-            GTEST_SKIP() << "this build accepts another release's boot executables "
+            GTEST_SKIP() << "this build accepts other boot executables than the demo's "
                             "(VK_BOOT_SHA256_DISC1/2 set)";
         }
         for (const bool scrambled : {false, true}) {

@@ -274,13 +274,18 @@ TEST_P(RoundTrip, PreparedDataRebuildEverySector) {
     disc.version = version;
     disc.sectorSize = sectorSize;
     disc.mode = sectorSize == 2048 ? 1 : 2;
+    disc.length = 1500;
+    // BIG.BIN is written out in several large pieces.
     std::vector<TreeFile> files = {{"1ST_READ.BIN", boot_bytes(1)},
                                    {"MOVIES/A.4XM", pattern_bytes(10000, 5)},
+                                   {"BIG.BIN", pattern_bytes((5 << 19) + 100, 7)},
                                    {"TAIL.BIN", pattern_bytes(100, 6), -1, {1, 2, 3}},
                                    {"EMPTY", {}}};
     vk::test::write_data_disc(dir / "d.cdi", vk::test::tree_layout(11702, files), disc);
     vk::CdiImage image(dir / "d.cdi");
     vk::test::prepare(image, dir / "data");
+    const std::vector<uint8_t> big = pattern_bytes((5 << 19) + 100, 7);
+    EXPECT_EQ(vk::test::read_file(dir / "data/disc/BIG.BIN"), std::string(big.begin(), big.end()));
     std::vector<double> progress;
     EXPECT_EQ(vk::disc::verify_against_image(
                   image, dir / "data", [&](double v, const std::string&) { progress.push_back(v); },
