@@ -26,7 +26,9 @@ const Disc kDiscs[] = {{"d2_2048_plain", "CDI v2", false},
                        {"d35_2352_scrambled", "CDI v3.5", true},
                        {"d35_2352_mode1", "CDI v3.5", false}};
 
-void PrintTo(const Disc& disc, std::ostream* os) { *os << disc.name; }
+void PrintTo(const Disc& disc, std::ostream* os) {
+    *os << disc.name;
+}
 
 class MkdiscImage : public ::testing::TestWithParam<Disc> {
   protected:
