@@ -102,11 +102,16 @@ std::string hex(uint32_t v) {
     return buf;
 }
 
+std::string utf8(const std::filesystem::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+}
+
 // Copies the boot executable into RAM at its load address; empty or the problem.
 std::string load_boot(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in)
-        return "nao foi possivel abrir " + file.string();
+        return "nao foi possivel abrir " + utf8(file);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const uint32_t phys = sh4_phys(kBootBase);
     if (kBootBase >= 0xE0000000u || phys < kRamPhysical || phys >= kRamPhysical + kRamSize)
