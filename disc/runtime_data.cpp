@@ -203,16 +203,7 @@ bool is_safe_relative_path(const std::string& path) {
 }
 
 std::string hash_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    Sha256 hasher;
-    if (in) {
-        std::vector<char> block(0x100000);
-        while (in) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            hasher.update(block.data(), static_cast<size_t>(in.gcount()));
-        }
-    }
-    return hasher.hexDigest();
+    return vk::sha256_file_or_empty_input(path);
 }
 
 std::string hash_bytes(const uint8_t* bytes, size_t count) {

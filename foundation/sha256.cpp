@@ -159,11 +159,9 @@ std::string hex_lower(const uint8_t* bytes, size_t count) {
     return out;
 }
 
-std::string sha256_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {};
-    }
+namespace {
+
+std::string hash_stream(std::ifstream& in) {
     std::vector<char> chunk(1 << 20);
     Sha256 hasher;
     while (in.good()) {
@@ -171,6 +169,21 @@ std::string sha256_file(const std::filesystem::path& path) {
         hasher.update(chunk.data(), static_cast<size_t>(in.gcount()));
     }
     return hasher.hexDigest();
+}
+
+} // namespace
+
+std::string sha256_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {};
+    }
+    return hash_stream(in);
+}
+
+std::string sha256_file_or_empty_input(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return hash_stream(in);
 }
 
 } // namespace vk

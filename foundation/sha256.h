@@ -31,6 +31,10 @@ class Sha256 {
 // The digest of the whole file, read in 1 MiB pieces; empty when it cannot be opened.
 std::string sha256_file(const std::filesystem::path& path);
 
+// The same, except that a file that cannot be opened hashes as empty input: for callers
+// that compare the digest with an expected one and report a mismatch either way.
+std::string sha256_file_or_empty_input(const std::filesystem::path& path);
+
 // Lower-case hexadecimal text of bytes, two characters each.
 std::string hex_lower(const uint8_t* bytes, size_t count);
 

@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kHashBlock = 1048576;
-
 const char* const kCatalogueComment = "# Gerado pelo Varnok Builder a partir dos discos do usuario "
                                       "(docs/planos/VK12-PLANO.md). Nao versionar.";
 
@@ -238,16 +236,7 @@ bool is_missing_tool_error(const std::string& message) {
 }
 
 std::string sha256_of_file(const fs::path& file) {
-    Sha256 hasher;
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        std::unique_ptr<char[]> block(new char[kHashBlock]);
-        while (in) {
-            in.read(block.get(), kHashBlock);
-            hasher.update(block.get(), static_cast<size_t>(in.gcount()));
-        }
-    }
-    return hasher.hexDigest();
+    return vk::sha256_file_or_empty_input(file);
 }
 
 std::vector<FilmListItem> read_film_list(const fs::path& manifest) {

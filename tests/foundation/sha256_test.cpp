@@ -78,6 +78,8 @@ TEST(Sha256Test, ProcessorAndPortableCompressionAgree) {
 TEST(Sha256Test, HashesFiles) {
     test::TempDir dir;
     EXPECT_EQ(sha256_file(dir / "missing"), "");
+    EXPECT_EQ(sha256_file_or_empty_input(dir / "missing"),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     test::write_file(dir / "empty", "");
     EXPECT_EQ(sha256_file(dir / "empty"),
@@ -91,6 +93,7 @@ TEST(Sha256Test, HashesFiles) {
     }
     test::write_file(dir / "big", big);
     EXPECT_EQ(sha256_file(dir / "big"), digest_of(big));
+    EXPECT_EQ(sha256_file_or_empty_input(dir / "big"), digest_of(big));
 }
 
 } // namespace
