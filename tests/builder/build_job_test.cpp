@@ -433,5 +433,29 @@ TEST_F(ProjectJob, ExportOnlyThenBuildFromTheProjectWithModsAndAnEdit) {
         << all_lines(run);
 }
 
+TEST_F(ProjectJob, FullJobThatAlsoExportsEntersTheExportBeforeInstalling) {
+    const fs::path out = dir->path() / "com-projeto";
+    const fs::path project = dir->path() / "projeto-do-job";
+    Request r = disc_request(out);
+    r.projectDir = project;
+    const JobRun run = run_job(r);
+    ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
+    EXPECT_EQ(run.result.projectDir, project);
+    EXPECT_EQ(run.result.installDir, out / "Varnok");
+    EXPECT_EQ(check_project_complete(project), "");
+    EXPECT_TRUE(fs::is_regular_file(out / "Varnok" / kExe));
+    std::vector<Step> entered;
+    for (const auto& [step, fraction] : run.progress) {
+        if (entered.empty() || entered.back() != step) {
+            entered.push_back(step);
+        }
+    }
+    const std::vector<Step> expected = {Step::Validate,  Step::Toolchain, Step::Extract,
+                                        Step::Recompile, Step::Configure, Step::Compile,
+                                        Step::Package,   Step::Verify,    Step::Export,
+                                        Step::Install,   Step::Done};
+    EXPECT_EQ(entered, expected);
+}
+
 } // namespace
 } // namespace vk::builder
