@@ -199,8 +199,9 @@ bool stays_inside(const fs::path& relative) {
 }
 
 // Copies the previous installation's user files into the staged folder. Paths are
-// taken lexically from the enumeration, and links are carried as links and never
-// entered, so nothing outside the previous installation is read or written.
+// taken lexically from the enumeration and links are never entered (they are carried
+// as links where the platform can make them), so nothing outside the previous
+// installation is read or written.
 void carry_user_files(const fs::path& staged, const fs::path& install,
                       const std::function<bool(const fs::path&)>& isPackageEntry,
                       InstallFileSystem& files) {
@@ -229,6 +230,9 @@ void carry_user_files(const fs::path& staged, const fs::path& install,
         }
         if (link) {
             it.disable_recursion_pending();
+            if (!platform::kCarriesLinks) {
+                continue;
+            }
         }
         if (isPackage(relative)) {
             continue;

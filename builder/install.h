@@ -117,6 +117,12 @@ using Name = std::filesystem::path::string_type;
 extern const char* const kGameExecutable;
 extern const char* const kLibraryExtension;
 
+// Whether a link of the user's can be recreated in the new installation. The Windows
+// standard library cannot create links (and Windows wants a privilege for them), so
+// there a link stays behind in the archived installation instead of stopping every
+// later installation with a failed copy.
+extern const bool kCarriesLinks;
+
 // Windows file names compare without regard to case; host names that differ only in
 // case name different files, so the host compares them exactly.
 bool same_name(const Name& a, const Name& b);

@@ -29,6 +29,7 @@ namespace install_platform {
 
 const char* const kGameExecutable = "Varnok";
 const char* const kLibraryExtension = ".so";
+const bool kCarriesLinks = true;
 
 bool same_name(const Name& a, const Name& b) {
     return a == b;

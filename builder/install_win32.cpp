@@ -21,6 +21,7 @@ namespace install_platform {
 
 const char* const kGameExecutable = "Varnok.exe";
 const char* const kLibraryExtension = ".dll";
+const bool kCarriesLinks = false;
 
 bool same_name(const Name& a, const Name& b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),

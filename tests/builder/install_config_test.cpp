@@ -160,7 +160,7 @@ TEST(InstallConfigTest, ReadFallsBackToDefaults) {
 
 TEST(InstallConfigTest, StatusThatCannotBeReadWarns) {
     if constexpr (test::kWindows) {
-        GTEST_SKIP() << "links need a privilege the Windows test runs lack";
+        GTEST_SKIP() << "the Windows standard library here cannot create symbolic links";
     }
     // A link to itself: its status cannot be read (too many levels of links).
     test::TempDir dir;

@@ -675,7 +675,7 @@ TEST_F(InstallTest, JournalBytes) {
 
 TEST_F(InstallTest, LinksAreCarriedAsLinks) {
     if constexpr (vk::test::kWindows) {
-        GTEST_SKIP() << "creating symbolic links needs a privilege Windows test runs lack";
+        GTEST_SKIP() << "the Windows standard library here cannot create symbolic links";
     }
     vk::test::TempDir outside;
     test::make_tree(outside.path(), {{"secret.txt", "outside"}});
