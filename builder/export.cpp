@@ -67,43 +67,6 @@ fs::path join(const fs::path& base, const std::string& relative) {
     return out;
 }
 
-// A TOML basic string's body: escape_quotes for the quote and the backslash, and the
-// control characters TOML forbids as they stand, so a label or a folder with a line
-// break cannot break the project file and lose its `recursos`.
-std::string toml_string(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : escape_quotes(text)) {
-        const auto byte = static_cast<unsigned char>(ch);
-        switch (ch) {
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 15];
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out;
-}
-
 // The label inside a JSON string: quote and backslash escaped, control characters
 // dropped, "dev" for an empty label.
 std::string json_label(const std::string& version) {
@@ -135,12 +98,12 @@ std::string presets_text(const std::string& version) {
 
 std::string project_file_text(const ExportSources& sources) {
     std::string text = "# Projeto exportado pelo Varnok Builder (Varnok-Developer)\n";
-    text += "versao = \"" + toml_string(sources.version) + "\"\n";
+    text += "versao = \"" + toml_escape(sources.version) + "\"\n";
     text += "exportado = \"" + local_time_text("%Y-%m-%d %H:%M:%S") + "\"\n";
     if (!sources.resources.empty()) {
         text += "# pasta de saida com os dados ja conferidos com o disco (.vk-build\\data): "
                 "compilar com ela dispensa o CDI\n";
-        text += "recursos = \"" + toml_string(to_utf8(sources.resources)) + "\"\n";
+        text += "recursos = \"" + toml_escape(to_utf8(sources.resources)) + "\"\n";
     }
     return text;
 }

@@ -43,6 +43,13 @@ bool fits_ansi_code_page(const std::wstring& text);
 // "<system text> (<code>)" for a system error, else the category's own message.
 std::string describe_error(const std::error_code& code);
 
+// The body of a TOML basic string: quote and backslash escaped, and the control
+// characters TOML forbids as they stand, so no value can break the file it goes into.
+std::string toml_escape(const std::string& text);
+
+// Appends the code point as UTF-8; a surrogate or a value beyond U+10FFFF becomes U+FFFD.
+void append_utf8(std::string& out, char32_t cp);
+
 // True when the bytes are well-formed UTF-8 (no overlongs, surrogates or values
 // beyond U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

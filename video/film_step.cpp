@@ -171,42 +171,7 @@ bool guarded(Work work, const fs::path& source, const fs::path& output,
 } // namespace
 
 std::string toml_quote(const std::string& text) {
-    std::string out = "\"";
-    for (const char ch : text) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof(hex), "\\u%04X", c);
-                out += hex;
-            } else {
-                out += ch;
-            }
-        }
-    }
-    return out + "\"";
+    return "\"" + vk::toml_escape(text) + "\"";
 }
 
 std::string film_catalogue_text(const std::vector<FilmEntry>& entries) {

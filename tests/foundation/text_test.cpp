@@ -95,6 +95,13 @@ TEST(TextTest, UnknownOrForeignCodesGiveTheCategoryMessage) {
     EXPECT_EQ(describe_error(generic), generic.message());
 }
 
+TEST(TextTest, TomlEscape) {
+    EXPECT_EQ(toml_escape("C:\\Jogos\\Varnok"), "C:\\\\Jogos\\\\Varnok");
+    EXPECT_EQ(toml_escape("a \"b\"\n\t\x01\x7F\xC3\xA7"),
+              "a \\\"b\\\"\\n\\t\\u0001\\u007F\xC3\xA7");
+    EXPECT_EQ(toml_escape(""), "");
+}
+
 TEST(TextTest, RecognisesWellFormedUtf8) {
     struct Case {
         const char* bytes;
