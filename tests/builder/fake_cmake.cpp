@@ -1,0 +1,50 @@
+// A FAKE cmake.exe for the Windows build job under Wine, where no Visual Studio exists.
+// It appends its own command line, exactly as the job wrote it, to the file named by
+// VK_FAKE_CMAKE_LOG, answers a configure run with success, and for a build run
+// ("--build <folder> ...") places the game executable named by VK_FAKE_GAME (built
+// beforehand by CMake with MinGW-w64 from the same generated sources and stand-in kit)
+// at <folder>\app\Varnok.exe, as the real build would.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+int main() {
+    const std::wstring line = GetCommandLineW();
+    wchar_t logPath[1024] = {};
+    if (GetEnvironmentVariableW(L"VK_FAKE_CMAKE_LOG", logPath, 1024) > 0) {
+        if (FILE* log = _wfopen(logPath, L"ab")) {
+            const int bytes =
+                WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, nullptr, 0, nullptr, nullptr);
+            std::string utf8(static_cast<size_t>(bytes), '\0');
+            WideCharToMultiByte(CP_UTF8, 0, line.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
+            utf8.resize(utf8.size() - 1);
+            std::fprintf(log, "%s\n", utf8.c_str());
+            std::fclose(log);
+        }
+    }
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (args == nullptr) {
+        return 1;
+    }
+    int code = 0;
+    if (count >= 3 && std::wstring(args[1]) == L"--build") {
+        wchar_t game[1024] = {};
+        const std::wstring app = std::wstring(args[2]) + L"\\app";
+        CreateDirectoryW(app.c_str(), nullptr);
+        if (GetEnvironmentVariableW(L"VK_FAKE_GAME", game, 1024) == 0 ||
+            !CopyFileW(game, (app + L"\\Varnok.exe").c_str(), FALSE)) {
+            std::printf("fake cmake: erro ao copiar o jogo\n");
+            code = 1;
+        } else {
+            std::printf("[1/1] Linking CXX executable app\\Varnok.exe\n");
+        }
+    } else {
+        std::printf("-- Build files have been written to: (fake)\n");
+    }
+    LocalFree(args);
+    return code;
+}
