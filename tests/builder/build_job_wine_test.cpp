@@ -47,13 +47,8 @@ std::string logged_value(const JobRun& run, const std::string& start) {
     return {};
 }
 
-TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
-    const fs::path discs = VK_DEMO_DISCS;
-    const fs::path game = VK_FAKE_GAME_EXE;
-    if (!fs::is_regular_file(discs / "disco1.cdi") || !fs::is_regular_file(game)) {
-        GTEST_SKIP() << "needs the host build's demo discs and the kit_demo_wine game";
-    }
-    TempDir dir;
+// The FAKE Visual Studio under `dir`; returns its vcvars64.bat.
+fs::path make_fake_visual_studio(const fs::path& dir) {
     const fs::path vs = dir / "vs";
     const std::string vsText = to_utf8(vs);
     write_file(vs / "VC" / "Auxiliary" / "Build" / "vcvars64.bat",
@@ -80,6 +75,17 @@ TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
                    "vcruntime140.dll",
                "FAKE run-time DLL");
 
+    return vs / "VC" / "Auxiliary" / "Build" / "vcvars64.bat";
+}
+
+TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
+    const fs::path discs = VK_DEMO_DISCS;
+    const fs::path game = VK_FAKE_GAME_EXE;
+    if (!fs::is_regular_file(discs / "disco1.cdi") || !fs::is_regular_file(game)) {
+        GTEST_SKIP() << "needs the host build's demo discs and the kit_demo_wine game";
+    }
+    TempDir dir;
+    const fs::path vcvars = make_fake_visual_studio(dir.path());
     const fs::path cmakeLog = dir / "cmake-lines.txt";
     set_env("VK_FAKE_CMAKE_LOG", to_utf8(cmakeLog));
     set_env("VK_FAKE_GAME", to_utf8(game));
@@ -90,7 +96,7 @@ TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
     r.disc2 = discs / "disco2.cdi";
     r.out = dir / "saida";
     r.kit = kKit;
-    r.vcvars = vs / "VC" / "Auxiliary" / "Build" / "vcvars64.bat";
+    r.vcvars = vcvars;
     const JobRun run = run_job(r);
     ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
 
@@ -127,6 +133,36 @@ TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
         << versao;
     EXPECT_TRUE(run.logged("ok: limite de VBlanks atingido"));
     EXPECT_TRUE(run.logged("dados conferem"));
+}
+
+// The Windows console program runs the same job and ends with its result line.
+TEST(BuildJobWineTest, VkBuilderExeBuildsWithTheFakeVisualStudio) {
+    const fs::path discs = VK_DEMO_DISCS;
+    const fs::path game = VK_FAKE_GAME_EXE;
+    if (!fs::is_regular_file(discs / "disco1.cdi") || !fs::is_regular_file(game)) {
+        GTEST_SKIP() << "needs the host build's demo discs and the kit_demo_wine game";
+    }
+    TempDir dir;
+    const fs::path vcvars = make_fake_visual_studio(dir.path());
+    set_env("VK_FAKE_CMAKE_LOG", to_utf8(dir / "cmake-lines.txt"));
+    set_env("VK_FAKE_GAME", to_utf8(game));
+    set_env("VK_BUILDER_CACHE", to_utf8(dir / "cache"));
+    const fs::path out = dir / "saida";
+    std::wstring command = vk::quote_arg(vk::from_utf8(VK_BUILDER_EXE));
+    for (const fs::path& arg :
+         {fs::path("--disc"), discs / "disco1.cdi", fs::path("--disc2"), discs / "disco2.cdi",
+          fs::path("--out"), out, fs::path("--vcvars"), vcvars}) {
+        command += L" " + vk::quote_arg(vk::from_utf8(to_utf8(arg)));
+    }
+    std::vector<std::string> lines;
+    const ProcessResult result = vk::run_process(
+        command, L"", {}, [&](const std::string& line) { lines.push_back(line); }, nullptr, false,
+        600000);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(result.exitCode, 0) << lines.back();
+    EXPECT_EQ(lines.back(), "instalado: " + to_utf8(out / "Varnok" / "Varnok.exe"));
+    EXPECT_EQ(lines.front(), "== conferindo as entradas");
+    EXPECT_TRUE(fs::is_regular_file(out / "Varnok" / "vcruntime140.dll"));
 }
 
 } // namespace
