@@ -184,7 +184,11 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
                 !cancelNow && timeoutMs != 0 && GetTickCount64() - start > timeoutMs;
             if (cancelNow || lateNow) {
                 // After the child itself has ended only its leftovers are ended: the
-                // child's own result stands.
+                // child's own result stands. Data may have arrived since the last wait,
+                // so ask again now.
+                if (!exited) {
+                    exited = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
+                }
                 if (!exited) {
                     cancelled = cancelNow;
                     timedOut = lateNow;
@@ -207,6 +211,11 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
     DWORD code = static_cast<DWORD>(-1);
     if (!GetExitCodeProcess(process.get(), &code)) {
         code = static_cast<DWORD>(-1);
+    }
+    // A child that ended on its own between the last look and the kill keeps the
+    // report of the run that ended it.
+    if (cancelled || timedOut) {
+        code = 1;
     }
     return {static_cast<int32_t>(code), true, cancelled, timedOut};
 }
