@@ -2,7 +2,7 @@
 // after an audio session), each phase next to a plain tool on the same image in the same
 // run: every data sector through CdiImage::readSector against `cat image`, the runtime
 // data preparation against `cp image`, and the sector-by-sector verification against
-// reading the image twice.
+// reading the image twice (the best of three rounds for both sides of each pair).
 // Usage: disc_bench [scratch folder]
 #include "disc/cdi_image.h"
 #include "disc/runtime_data.h"
@@ -19,6 +19,8 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+constexpr int kRounds = 3;
 
 namespace {
 
@@ -96,32 +98,81 @@ int main(int argc, char** argv) {
                 dataMb / readSeconds, readSeconds, imageMb / catSeconds, catSeconds,
                 readSeconds / catSeconds);
 
-    const double cpSeconds = seconds_of(
-        [&] { shell("cp '" + image.string() + "' '" + (dir / "copy.cdi").string() + "'"); });
-    fs::remove(dir / "copy.cdi");
-    double filesSeconds = 0;
-    const auto prepareStart = Clock::now();
-    const auto phase = [&](double, const std::string& text) {
-        if (filesSeconds == 0 && text == "setores do sistema e diretorios") {
-            filesSeconds = std::chrono::duration<double>(Clock::now() - prepareStart).count();
-        }
+    // Preparation against `cp` and verification against two `cat`s, each pair measured
+    // in turn a few times with the order swapped every round, the best time of each side
+    // kept: both sides see the same warm image, and outputs of a round are removed and
+    // flushed to disk before the next, so neither pays for the other's writes.
+    const fs::path copy = dir / "copy.cdi";
+    const fs::path data = dir / "data";
+    const auto clear_outputs = [&] {
+        fs::remove(copy);
+        fs::remove_all(data);
+        shell("sync");
     };
-    const double prepareSeconds = seconds_of(
-        [&] { vk::disc::detail::prepare_runtime_data(disc, dir / "data", phase, nullptr, table); });
-    std::printf("prepare: %.0f MB/s (%.2f s, %.2f s of it extracting files); cp: %.0f MB/s "
-                "(%.2f s); ratio %.2f (goal <= 2)\n",
-                dataMb / prepareSeconds, prepareSeconds, filesSeconds, imageMb / cpSeconds,
-                cpSeconds, prepareSeconds / cpSeconds);
+    double cpSeconds = 1e9, prepareSeconds = 1e9, filesSeconds = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        clear_outputs();
+        const auto cp = [&] {
+            cpSeconds = std::min(cpSeconds, seconds_of([&] {
+                                     shell("cp '" + image.string() + "' '" + copy.string() + "'");
+                                 }));
+        };
+        const auto prepare = [&] {
+            double files = 0;
+            const auto start = Clock::now();
+            const auto phase = [&](double, const std::string& text) {
+                if (files == 0 && text == "setores do sistema e diretorios") {
+                    files = std::chrono::duration<double>(Clock::now() - start).count();
+                }
+            };
+            const double seconds = seconds_of(
+                [&] { vk::disc::detail::prepare_runtime_data(disc, data, phase, nullptr, table); });
+            if (seconds < prepareSeconds) {
+                prepareSeconds = seconds;
+                filesSeconds = files;
+            }
+        };
+        if (round % 2 == 0) {
+            cp();
+            prepare();
+        } else {
+            prepare();
+            cp();
+        }
+    }
+    fs::remove(copy);
+    std::printf("prepare: %.0f MB/s (best %.2f s of %d, %.2f s of it extracting files); "
+                "cp of the image: %.0f MB/s (best %.2f s of %d); ratio %.2f (goal <= 2)\n",
+                dataMb / prepareSeconds, prepareSeconds, kRounds, filesSeconds, imageMb / cpSeconds,
+                cpSeconds, kRounds, prepareSeconds / cpSeconds);
 
     std::string verdict;
-    const double verifySeconds = seconds_of(
-        [&] { verdict = vk::disc::verify_against_image(disc, dir / "data", {}, nullptr); });
-    const double twiceSeconds = seconds_of([&] {
-        shell(cat);
-        shell(cat);
-    });
-    std::printf("verify: %.0f MB/s (%.2f s); cat twice: %.2f s; ratio %.2f (goal <= 2)%s\n",
-                dataMb / verifySeconds, verifySeconds, twiceSeconds, verifySeconds / twiceSeconds,
+    double verifySeconds = 1e9, twiceSeconds = 1e9;
+    for (int round = 0; round < kRounds && verdict.empty(); ++round) {
+        const auto verify = [&] {
+            verifySeconds =
+                std::min(verifySeconds, seconds_of([&] {
+                             verdict = vk::disc::verify_against_image(disc, data, {}, nullptr);
+                         }));
+        };
+        const auto twice = [&] {
+            twiceSeconds = std::min(twiceSeconds, seconds_of([&] {
+                                        shell(cat);
+                                        shell(cat);
+                                    }));
+        };
+        if (round % 2 == 0) {
+            verify();
+            twice();
+        } else {
+            twice();
+            verify();
+        }
+    }
+    std::printf("verify: %.0f MB/s (best %.2f s of %d); cat of the image twice: best %.2f s of "
+                "%d; ratio %.2f (goal <= 2)%s\n",
+                dataMb / verifySeconds, verifySeconds, kRounds, twiceSeconds, kRounds,
+                verifySeconds / twiceSeconds,
                 verdict.empty() ? "" : (" DIFFERENCE: " + verdict).c_str());
     fs::remove_all(dir);
     return verdict.empty() ? 0 : 1;

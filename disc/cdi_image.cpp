@@ -187,9 +187,7 @@ const CdiTrack& CdiImage::trackFor(uint32_t lba) const {
     throw DiscError("LBA " + std::to_string(lba) + " fora de todas as faixas");
 }
 
-void CdiImage::readSector(uint32_t lba, uint8_t* out) {
-    const CdiTrack& track = trackFor(lba);
-    const uint64_t offset = track.fileOffset(lba);
+void CdiImage::seekTo(uint64_t offset) {
     stream_.clear();
     // Walking a track in LBA order only skips the few bytes of sector framing between two
     // user-data blocks; reading past them keeps the stream's buffer instead of a seek
@@ -201,12 +199,63 @@ void CdiImage::readSector(uint32_t lba, uint8_t* out) {
             stream_.seekg(static_cast<std::streamoff>(offset));
         }
     }
+}
+
+void CdiImage::readSector(uint32_t lba, uint8_t* out) {
+    const CdiTrack& track = trackFor(lba);
+    const uint64_t offset = track.fileOffset(lba);
+    seekTo(offset);
     stream_.read(reinterpret_cast<char*>(out), kSectorBytes);
     if (stream_.gcount() != static_cast<std::streamsize>(kSectorBytes)) {
         position_ = kUnknownPosition;
         throw DiscError("leitura truncada na LBA " + std::to_string(lba));
     }
     position_ = offset + kSectorBytes;
+}
+
+void CdiImage::readSectors(uint32_t lba, uint32_t count, uint8_t* out) {
+    if (count == 0) {
+        return;
+    }
+    const CdiTrack& track = trackFor(lba);
+    const uint64_t first = track.fileOffset(lba);
+    const uint64_t span = uint64_t(count - 1) * track.sectorSize + kSectorBytes;
+    bool inTrack = count <= track.length - (lba - track.startLba);
+    // An earlier track holding part of the run is the one a single read takes there.
+    for (const CdiTrack* t = tracks_.data(); t != &track; ++t) {
+        if (t->startLba < uint64_t(lba) + count && lba < uint64_t(t->startLba) + t->length) {
+            inTrack = false;
+        }
+    }
+    // Framed sectors are read whole and their user data gathered afterwards: one read of
+    // the run costs far less than one per sector.
+    uint8_t* raw = out;
+    if (inTrack && track.sectorSize != kSectorBytes) {
+        run_.resize(static_cast<size_t>(span));
+        raw = run_.data();
+    }
+    if (inTrack) {
+        seekTo(first);
+        stream_.read(reinterpret_cast<char*>(raw), static_cast<std::streamsize>(span));
+        position_ = first + span;
+    }
+    if (!inTrack || stream_.gcount() != static_cast<std::streamsize>(span)) {
+        // A run that leaves its track or comes up short goes sector by sector, so that
+        // the error names the sector as a single read would.
+        position_ = kUnknownPosition;
+        for (uint64_t k = 0; k < count; ++k) {
+            if (lba + k > 0xFFFFFFFFu) {
+                throw DiscError("LBA " + std::to_string(lba + k) + " fora de todas as faixas");
+            }
+            readSector(static_cast<uint32_t>(lba + k), out + k * kSectorBytes);
+        }
+        return;
+    }
+    if (raw != out) {
+        for (uint64_t k = 0; k < count; ++k) {
+            std::memcpy(out + k * kSectorBytes, raw + k * track.sectorSize, kSectorBytes);
+        }
+    }
 }
 
 } // namespace vk

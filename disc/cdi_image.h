@@ -59,6 +59,9 @@ class CdiImage {
     const CdiTrack& trackFor(uint32_t lba) const;
     // Fills `out` with the 2048 user-data bytes of `lba`.
     void readSector(uint32_t lba, uint8_t* out);
+    // Fills `out` with the user data of `count` consecutive sectors from `lba`, 2048 bytes
+    // each, read from the file in one piece when they lie in one track.
+    void readSectors(uint32_t lba, uint32_t count, uint8_t* out);
 
     const std::filesystem::path& path() const { return path_; }
     uint64_t fileSize() const { return fileSize_; }
@@ -77,6 +80,9 @@ class CdiImage {
 
     static constexpr uint64_t kUnknownPosition = ~uint64_t(0);
     uint64_t position_ = kUnknownPosition; // where the stream stands after the last read
+    std::vector<uint8_t> run_;             // framed sectors of readSectors
+
+    void seekTo(uint64_t offset);
 };
 
 } // namespace vk

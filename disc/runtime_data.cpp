@@ -7,9 +7,14 @@
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <locale>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace vk::disc {
@@ -20,6 +25,8 @@ namespace {
 
 constexpr uint32_t kCancelEvery = 16384;
 constexpr size_t kWriteChunk = 1 << 20;
+// Sectors read from the image in one piece: 1 MiB of file data.
+constexpr uint32_t kRunSectors = 512;
 
 // Sector map values.
 constexpr uint8_t kNoFileData = 0;
@@ -168,6 +175,133 @@ class ChunkWriter {
     std::vector<char> pending_;
 };
 
+// Writes and hashes extracted files on a thread of its own, while the extraction reads
+// the next run of sectors from the image. The reader fills one of the lane's buffers and
+// hands it over; the lane gives it back once it is written and hashed, so the reader is
+// never more than the buffers ahead. The extraction gives files to two lanes in turn:
+// SHA-256 is the slowest step, and this way two files are hashed at once.
+class ExtractLane {
+  public:
+    ExtractLane() {
+        for (size_t k = 0; k < kBuffers; ++k) {
+            free_.push_back(memory_.data() + k * kRunBytes);
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+    ExtractLane(const ExtractLane&) = delete;
+    ExtractLane& operator=(const ExtractLane&) = delete;
+    ~ExtractLane() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void beginFile(size_t file, const fs::path& target) { push({file, target, nullptr, 0}); }
+    // A buffer of kRunSectors sectors that the lane no longer uses.
+    uint8_t* freeBuffer() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !free_.empty(); });
+        uint8_t* buffer = free_.back();
+        free_.pop_back();
+        return buffer;
+    }
+    // Appends `count` bytes of a buffer from freeBuffer to the file. The caller may go on
+    // reading the buffer but must not change it.
+    void write(uint8_t* buffer, size_t count) { push({0, {}, buffer, count}); }
+    void endFile() { push({kEnd, {}, nullptr, 0}); }
+
+    // The number of the first file the lane could not write, if any.
+    std::optional<size_t> failedFile() {
+        std::lock_guard lock(mutex_);
+        return failed_;
+    }
+    // The number and digest of each of the lane's files, once it has finished them.
+    std::vector<std::pair<size_t, std::string>> digests() {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return queue_.empty() && !busy_; });
+        return digests_;
+    }
+
+  private:
+    static constexpr size_t kEnd = ~size_t(0);
+    static constexpr size_t kBuffers = 8;
+    static constexpr size_t kRunBytes = size_t(kRunSectors) * kSectorBytes;
+
+    struct Piece {
+        size_t file; // beginFile: the file's number; kEnd: endFile
+        fs::path target;
+        uint8_t* data;
+        size_t count;
+    };
+
+    void push(Piece piece) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(piece));
+        }
+        wake_.notify_all();
+    }
+
+    void run() {
+        std::ofstream out;
+        Sha256 hasher;
+        size_t file = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) {
+                return;
+            }
+            Piece piece = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            std::optional<std::string> digest;
+            bool failed = false;
+            if (piece.data) {
+                out.write(reinterpret_cast<const char*>(piece.data),
+                          static_cast<std::streamsize>(piece.count));
+                hasher.update(piece.data, piece.count);
+            } else if (piece.file != kEnd) {
+                file = piece.file;
+                out.open(piece.target, std::ios::binary | std::ios::trunc);
+                hasher = Sha256();
+            } else {
+                out.close();
+                digest = hasher.hexDigest();
+                failed = !out;
+                out.clear();
+            }
+            lock.lock();
+            busy_ = false;
+            if (piece.data) {
+                free_.push_back(piece.data);
+            }
+            if (digest) {
+                digests_.emplace_back(file, std::move(*digest));
+            }
+            if (failed && !failed_) {
+                failed_ = file;
+            }
+            wake_.notify_all();
+        }
+    }
+
+    std::vector<uint8_t> memory_ = std::vector<uint8_t>(kBuffers * kRunBytes);
+    std::vector<uint8_t*> free_;
+    std::deque<Piece> queue_;
+    std::vector<std::pair<size_t, std::string>> digests_;
+    std::optional<size_t> failed_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+};
+
 void put_u32(std::ofstream& out, uint32_t v) {
     const char bytes[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
                            char(v >> 24 & 0xFF)};
@@ -257,65 +391,129 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     std::vector<uint8_t> map(map_size(image), kNoFileData);
     prepare_folder(dataDir);
 
-    // Files, streamed from the image while they are hashed.
+    // Files, streamed from the image in runs of sectors. Two files are under way at a
+    // time, their runs read in turn, each written and hashed by a lane of its own.
+    std::vector<const IsoEntry*> files;
     uint64_t totalBytes = 0;
     for (const IsoEntry& e : iso.entries()) {
-        totalBytes += e.isDir ? 0 : e.size;
+        if (!e.isDir) {
+            files.push_back(&e);
+            totalBytes += e.size;
+        }
     }
-    std::string fileLines;
-    uint8_t sector[kSectorBytes];
-    for (const IsoEntry& e : iso.entries()) {
-        if (e.isDir) {
-            continue;
-        }
-        throw_if_cancelled(cancel);
-        if (!is_safe_relative_path(e.path)) {
-            throw RuntimeDataError("caminho invalido no disco: " + e.path);
-        }
-        const fs::path target = dataDir / "disc" / utf8_to_path(e.path);
-        fs::create_directories(target.parent_path());
-        Sha256 hasher;
-        {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            ChunkWriter writer(out);
-            iso.read(e, [&](const uint8_t* data, size_t count) {
-                writer.write(data, count);
-                hasher.update(data, count);
-            });
-            writer.flush();
-            out.close();
-            if (!out) {
-                throw RuntimeDataError("falha ao gravar " + path_to_utf8(target));
+    std::vector<fs::path> targets;
+    std::vector<std::string> digests(files.size());
+    {
+        struct Extraction {
+            const IsoEntry* entry = nullptr;
+            uint32_t sectors = 0;
+            uint32_t done = 0;
+            bool tail = false;
+        };
+        ExtractLane lanes[2];
+        Extraction under[2];
+        const auto throw_if_not_written = [&] {
+            std::optional<size_t> first;
+            for (ExtractLane& lane : lanes) {
+                const std::optional<size_t> failed = lane.failedFile();
+                first = failed && (!first || *failed < *first) ? failed : first;
             }
-        }
-        const uint32_t sectors = sectors_for_bytes(e.size);
-        for (uint64_t j = 0; j < sectors && e.lba + j < map.size(); ++j) {
-            uint8_t& mark = map[e.lba + j];
-            mark = mark == kNoFileData ? kFileData : mark;
-        }
-        // A last sector with bytes after the file's end cannot be rebuilt from the file.
-        if (e.size % kSectorBytes != 0) {
-            const uint64_t last = uint64_t(e.lba) + sectors - 1;
-            if (last < map.size()) {
-                image.readSector(static_cast<uint32_t>(last), sector);
-                const bool tail = std::any_of(sector + e.size % kSectorBytes, sector + kSectorBytes,
-                                              [](uint8_t b) { return b; });
-                if (tail) {
-                    map[last] = kFileTail;
+            if (first) {
+                throw RuntimeDataError("falha ao gravar " + path_to_utf8(targets[*first]));
+            }
+        };
+        const auto finish = [&](size_t k) {
+            Extraction& x = under[k];
+            const IsoEntry& e = *x.entry;
+            lanes[k].endFile();
+            for (uint64_t j = 0; j < x.sectors && e.lba + j < map.size(); ++j) {
+                uint8_t& mark = map[e.lba + j];
+                mark = mark == kNoFileData ? kFileData : mark;
+            }
+            const uint64_t last = uint64_t(e.lba) + x.sectors - 1;
+            if (x.tail && last < map.size()) {
+                map[last] = kFileTail;
+            }
+            ++result.fileCount;
+            result.fileBytes += e.size;
+            report(progress,
+                   totalBytes == 0 ? 0.7 : 0.7 * double(result.fileBytes) / double(totalBytes),
+                   "arquivos do disco: " + std::to_string(result.fileCount));
+            x.entry = nullptr;
+        };
+        // One run of sectors of the file under way in lane k.
+        const auto step = [&](size_t k) {
+            Extraction& x = under[k];
+            if (x.done < x.sectors) {
+                const IsoEntry& e = *x.entry;
+                const uint32_t count = std::min(x.sectors - x.done, kRunSectors);
+                uint8_t* run = lanes[k].freeBuffer();
+                image.readSectors(e.lba + x.done, count, run);
+                const uint64_t offset = uint64_t(x.done) * kSectorBytes;
+                const size_t bytes = static_cast<size_t>(
+                    std::min<uint64_t>(e.size - offset, uint64_t(count) * kSectorBytes));
+                lanes[k].write(run, bytes);
+                x.done += count;
+                // A last sector with bytes after the file's end cannot be rebuilt from the
+                // file.
+                if (x.done == x.sectors) {
+                    x.tail = std::any_of(run + bytes, run + size_t(count) * kSectorBytes,
+                                         [](uint8_t b) { return b != 0; });
+                }
+            }
+            if (x.done == x.sectors) {
+                finish(k);
+            }
+        };
+        const auto start = [&](size_t k) {
+            const IsoEntry& e = *files[targets.size()];
+            throw_if_not_written();
+            // A cancellation lets the other file under way finish first: a file being
+            // copied is never cut short by it.
+            if (cancel && cancel->load()) {
+                while (under[1 - k].entry) {
+                    step(1 - k);
+                }
+                throw_if_cancelled(cancel);
+            }
+            if (!is_safe_relative_path(e.path)) {
+                throw RuntimeDataError("caminho invalido no disco: " + e.path);
+            }
+            const fs::path target = dataDir / "disc" / utf8_to_path(e.path);
+            fs::create_directories(target.parent_path());
+            lanes[k].beginFile(targets.size(), target);
+            targets.push_back(target);
+            under[k] = {&e, sectors_for_bytes(e.size), 0, false};
+        };
+        for (bool going = true; going;) {
+            going = false;
+            for (size_t k = 0; k < 2; ++k) {
+                if (!under[k].entry && targets.size() < files.size()) {
+                    start(k);
+                }
+                if (under[k].entry) {
+                    going = true;
+                    step(k);
                 }
             }
         }
+        for (ExtractLane& lane : lanes) {
+            for (auto& [number, digest] : lane.digests()) {
+                digests[number] = std::move(digest);
+            }
+        }
+        throw_if_not_written();
+    }
+    std::string fileLines;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const IsoEntry& e = *files[k];
         fileLines += "file " + std::to_string(e.lba) + " " + std::to_string(e.size) + " " +
-                     hasher.hexDigest() + " " + e.path + "\n";
-        ++result.fileCount;
-        result.fileBytes += e.size;
-        report(progress,
-               totalBytes == 0 ? 0.7 : 0.7 * double(result.fileBytes) / double(totalBytes),
-               "arquivos do disco: " + std::to_string(result.fileCount));
+                     digests[k] + " " + e.path + "\n";
     }
 
     // Everything else of the data tracks that is not blank: descriptors, directories,
-    // IP.BIN, padding with content.
+    // IP.BIN, padding with content. Runs of sectors without file data are read in one
+    // piece, never across a progress point.
     const fs::path idxPath = dataDir / "disc_meta.idx";
     const fs::path binPath = dataDir / "disc_meta.bin";
     {
@@ -326,29 +524,46 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         for (const CdiTrack& t : image.tracks()) {
             totalSectors += t.mode != 0 ? t.length : 0;
         }
+        const auto markOf = [&](uint64_t lba) { return lba < map.size() ? map[lba] : kNoFileData; };
+        std::vector<uint8_t> run(size_t(kRunSectors) * kSectorBytes);
         uint64_t j = 0;
         for (const CdiTrack& t : image.tracks()) {
             if (t.mode == 0) {
                 continue;
             }
-            for (uint64_t lba = t.startLba; lba < uint64_t(t.startLba) + t.length; ++lba, ++j) {
+            const uint64_t end = uint64_t(t.startLba) + t.length;
+            for (uint64_t lba = t.startLba; lba < end;) {
                 if (j % kCancelEvery == 0) {
                     throw_if_cancelled(cancel);
                     report(progress, 0.7 + 0.3 * double(j) / double(totalSectors),
                            "setores do sistema e diretorios");
                 }
-                const uint8_t mark = lba < map.size() ? map[lba] : kNoFileData;
-                if (mark == kFileData) {
+                const uint64_t limit =
+                    std::min<uint64_t>({end - lba, kRunSectors, kCancelEvery - j % kCancelEvery});
+                uint64_t count = 0;
+                while (count < limit && markOf(lba + count) != kFileData) {
+                    ++count;
+                }
+                if (count == 0) {
+                    ++lba;
+                    ++j;
                     continue;
                 }
-                image.readSector(static_cast<uint32_t>(lba), sector);
-                if (mark == kNoFileData &&
-                    std::all_of(sector, sector + kSectorBytes, [](uint8_t b) { return b == 0; })) {
-                    continue;
+                image.readSectors(static_cast<uint32_t>(lba), static_cast<uint32_t>(count),
+                                  run.data());
+                for (uint64_t k = 0; k < count; ++k) {
+                    const uint8_t* sector = run.data() + k * kSectorBytes;
+                    if (markOf(lba + k) == kNoFileData &&
+                        std::all_of(sector, sector + kSectorBytes,
+                                    [](uint8_t b) { return b == 0; })) {
+                        continue;
+                    }
+                    put_u32(idx, static_cast<uint32_t>(lba + k));
+                    binWriter.write(sector, kSectorBytes);
+                    ++result.metaSectors;
                 }
-                put_u32(idx, static_cast<uint32_t>(lba));
-                binWriter.write(sector, kSectorBytes);
-                ++result.metaSectors;
+                lba += count;
+                j += count;
             }
         }
         binWriter.flush();

@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace vk::disc {
 
@@ -15,6 +20,8 @@ namespace {
 
 constexpr uint32_t kCheckEvery = 16384;
 constexpr size_t kHashBlock = 0x100000;
+// Image sectors the comparison reads in one piece.
+constexpr uint64_t kCompareRun = 512;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
@@ -147,6 +154,18 @@ void report(const Progress& progress, double value, const std::string& text) {
     }
 }
 
+// SHA-256 of the rest of the file, read in 1 MiB blocks.
+std::string hash_contents(SectorFile& file) {
+    Sha256 hasher;
+    std::vector<char> block(kHashBlock);
+    std::ifstream& in = file.stream();
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        hasher.update(block.data(), static_cast<size_t>(in.gcount()));
+    }
+    return hasher.hexDigest();
+}
+
 } // namespace
 
 bool SectorFile::open(const fs::path& path) {
@@ -217,6 +236,107 @@ DiscManifest load_manifest(const fs::path& dataDir) {
     check_presence(dataDir, m);
     return m;
 }
+
+// The data files hashed on two threads of their own, in LBA order and a few files ahead
+// of a walk over the disc in that order. SHA-256 is the slowest part of the walk; this
+// way it is done before the walk needs a file, and on two files at once. Each file is
+// handed over open, through the very stream that was hashed, so that what the walk reads
+// afterwards is what was checked.
+class RuntimeData::HashAhead {
+  public:
+    struct Checked {
+        std::unique_ptr<SectorFile> file; // null when it could not be opened
+        std::string digest;
+    };
+
+    explicit HashAhead(const RuntimeData& data) : data_(data) {
+        for (std::thread& t : threads_) {
+            t = std::thread([this] { run(); });
+        }
+    }
+    HashAhead(const HashAhead&) = delete;
+    HashAhead& operator=(const HashAhead&) = delete;
+    ~HashAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+
+    // The file at `place` of fileOrder_, once hashed; nothing when the walk has already
+    // gone past it. Files before it are no longer wanted.
+    std::optional<Checked> take(size_t place) {
+        std::unique_lock lock(mutex_);
+        if (place < claimed_) {
+            return std::nullopt;
+        }
+        claimed_ = place;
+        ready_.erase(ready_.begin(), ready_.lower_bound(place));
+        wake_.notify_all();
+        wake_.wait(lock, [&] { return ready_.count(place) != 0; });
+        std::optional<Checked> checked = std::move(ready_[place]);
+        ready_.erase(place);
+        claimed_ = place + 1;
+        wake_.notify_all();
+        return checked;
+    }
+
+  private:
+    static constexpr size_t kAhead = 4;
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] {
+                next_ = std::max(next_, claimed_);
+                return stop_ || (next_ < data_.fileOrder_.size() && next_ < claimed_ + kAhead);
+            });
+            if (stop_) {
+                return;
+            }
+            const size_t place = next_++;
+            lock.unlock();
+            std::optional<Checked> checked = check(data_.fileOrder_[place]);
+            lock.lock();
+            if (place >= claimed_) {
+                ready_[place] = std::move(checked);
+                wake_.notify_all();
+            }
+        }
+    }
+
+    // Nothing for a file the walk never opens (it covers no sector) or on any failure:
+    // the walk then opens and hashes the file itself and reports what it finds.
+    std::optional<Checked> check(uint64_t index) const {
+        const ManifestFile& f = data_.manifest_.files[index];
+        if (f.size == 0) {
+            return std::nullopt;
+        }
+        try {
+            Checked checked{std::make_unique<SectorFile>(), {}};
+            if (!checked.file->open(data_.dataDir_ / "disc" / utf8_to_path(f.path))) {
+                return std::nullopt;
+            }
+            checked.digest = hash_contents(*checked.file);
+            return checked;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+
+    const RuntimeData& data_;
+    std::map<size_t, std::optional<Checked>> ready_;
+    size_t claimed_ = 0; // the walk wants no place before this one
+    size_t next_ = 0;    // the next place to hash
+    bool stop_ = false;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread threads_[2];
+};
 
 RuntimeData::RuntimeData(const fs::path& dataDir)
     : dataDir_(dataDir), manifest_(load_manifest(dataDir)) {
@@ -297,10 +417,10 @@ bool RuntimeData::readSector(uint32_t lba, uint8_t* out) {
         }
         return true;
     }
-    std::memset(out, 0, kSectorBytes);
     uint64_t index = 0;
     const ManifestFile* file = coveringFile(lba, index);
     if (!file) {
+        std::memset(out, 0, kSectorBytes);
         return true;
     }
     const uint64_t offset = uint64_t(lba - file->lba) * kSectorBytes;
@@ -309,6 +429,7 @@ bool RuntimeData::readSector(uint32_t lba, uint8_t* out) {
         throw RuntimeDataError("falha ao ler o arquivo de dados " + file->path + ". " +
                                reinstall_hint());
     }
+    std::memset(out + count, 0, kSectorBytes - count);
     return true;
 }
 
@@ -320,20 +441,26 @@ SectorFile& RuntimeData::openFile(uint64_t index) {
         return *openFiles_.back().second;
     }
     const ManifestFile& file = manifest_.files[index];
-    auto opened = std::make_unique<SectorFile>();
-    if (!opened->open(dataDir_ / "disc" / utf8_to_path(file.path))) {
-        throw RuntimeDataError("arquivo de dados do jogo ausente: " + file.path + ". " +
-                               reinstall_hint());
+    std::unique_ptr<SectorFile> opened;
+    std::string digest;
+    if (ahead_ && !verified_[index]) {
+        if (std::optional<HashAhead::Checked> checked = ahead_->take(placeOf_[index])) {
+            opened = std::move(checked->file);
+            digest = std::move(checked->digest);
+        }
+    }
+    if (!opened) {
+        opened = std::make_unique<SectorFile>();
+        if (!opened->open(dataDir_ / "disc" / utf8_to_path(file.path))) {
+            throw RuntimeDataError("arquivo de dados do jogo ausente: " + file.path + ". " +
+                                   reinstall_hint());
+        }
+        if (!verified_[index]) {
+            digest = hash_contents(*opened);
+        }
     }
     if (!verified_[index]) {
-        Sha256 hasher;
-        std::vector<char> block(kHashBlock);
-        std::ifstream& in = opened->stream();
-        while (in) {
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            hasher.update(block.data(), static_cast<size_t>(in.gcount()));
-        }
-        if (hasher.hexDigest() != file.sha256) {
+        if (digest != file.sha256) {
             throw RuntimeDataError("arquivo de dados do jogo alterado ou corrompido: " + file.path +
                                    ". " + reinstall_hint());
         }
@@ -347,35 +474,70 @@ SectorFile& RuntimeData::openFile(uint64_t index) {
     return *openFiles_.back().second;
 }
 
+void RuntimeData::hashAhead() {
+    if (ahead_) {
+        return;
+    }
+    placeOf_.resize(fileOrder_.size());
+    for (size_t place = 0; place < fileOrder_.size(); ++place) {
+        placeOf_[fileOrder_[place]] = place;
+    }
+    ahead_ = std::make_unique<HashAhead>(*this);
+}
+
+RuntimeData::~RuntimeData() = default;
+
 std::string verify_against_image(CdiImage& image, const fs::path& dataDir, const Progress& progress,
                                  const std::atomic<bool>* cancel) {
     RuntimeData data(dataDir);
     if (data.manifest().tracks.size() != image.tracks().size()) {
         return "numero de faixas diferente";
     }
+    data.hashAhead();
     uint64_t total = 0;
     for (const CdiTrack& t : image.tracks()) {
         total += t.mode != 0 ? t.length : 0;
     }
-    uint8_t fromImage[kSectorBytes], rebuilt[kSectorBytes];
+    std::vector<uint8_t> fromImage(size_t(kCompareRun) * kSectorBytes);
+    uint8_t rebuilt[kSectorBytes];
     uint64_t j = 0;
     for (const CdiTrack& t : image.tracks()) {
         if (t.mode == 0) {
             continue;
         }
-        for (uint64_t lba = t.startLba; lba < uint64_t(t.startLba) + t.length; ++lba, ++j) {
+        const uint64_t end = uint64_t(t.startLba) + t.length;
+        for (uint64_t lba = t.startLba; lba < end;) {
             if (j % kCheckEvery == 0) {
                 throw_if_cancelled(cancel);
                 report(progress, double(j) / double(total), "conferindo setores");
             }
-            const uint32_t sector = static_cast<uint32_t>(lba);
-            image.readSector(sector, fromImage);
-            if (!data.readSector(sector, rebuilt)) {
-                return "setor " + std::to_string(sector) + " ausente nos dados";
+            // The image is read a run of sectors at a time, never across a progress
+            // point. A run that fails to read goes sector by sector, so that the sectors
+            // before the one that fails are still compared first.
+            const uint64_t count =
+                std::min<uint64_t>({end - lba, kCompareRun, kCheckEvery - j % kCheckEvery});
+            bool runRead = true;
+            try {
+                image.readSectors(static_cast<uint32_t>(lba), static_cast<uint32_t>(count),
+                                  fromImage.data());
+            } catch (const DiscError&) {
+                runRead = false;
             }
-            if (std::memcmp(fromImage, rebuilt, kSectorBytes) != 0) {
-                return "setor " + std::to_string(sector) + " diferente da imagem";
+            for (uint64_t k = 0; k < count; ++k) {
+                const uint32_t sector = static_cast<uint32_t>(lba + k);
+                uint8_t* imageSector = fromImage.data() + k * kSectorBytes;
+                if (!runRead) {
+                    image.readSector(sector, imageSector);
+                }
+                if (!data.readSector(sector, rebuilt)) {
+                    return "setor " + std::to_string(sector) + " ausente nos dados";
+                }
+                if (std::memcmp(imageSector, rebuilt, kSectorBytes) != 0) {
+                    return "setor " + std::to_string(sector) + " diferente da imagem";
+                }
             }
+            lba += count;
+            j += count;
         }
     }
     return {};

@@ -78,11 +78,15 @@ class RuntimeData {
     explicit RuntimeData(const std::filesystem::path& dataDir);
     RuntimeData(const RuntimeData&) = delete;
     RuntimeData& operator=(const RuntimeData&) = delete;
+    ~RuntimeData();
 
     // False when `lba` is not in a data track of the manifest.
     bool readSector(uint32_t lba, uint8_t* out);
     // The stream of file `index` through a cache of the 16 most recently used.
     SectorFile& openFile(uint64_t index);
+    // Hashes the data files on other threads, in LBA order, ahead of a walk over the disc
+    // in that order: openFile then finds them checked. Only for such a walk.
+    void hashAhead();
 
     const DiscManifest& manifest() const { return manifest_; }
 
@@ -100,6 +104,10 @@ class RuntimeData {
     std::vector<bool> verified_;
     // Least recently used first.
     std::vector<std::pair<uint64_t, std::unique_ptr<SectorFile>>> openFiles_;
+    // Last: its threads read the members above.
+    class HashAhead;
+    std::vector<size_t> placeOf_; // each file's place in fileOrder_
+    std::unique_ptr<HashAhead> ahead_;
 };
 
 inline constexpr size_t kOpenFileCache = 16;

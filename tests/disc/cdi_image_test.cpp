@@ -102,6 +102,15 @@ TEST_P(CdiLayouts, ParsesTracksAndReadsEveryDataSector) {
         stamp(11702, i, want);
         ASSERT_EQ(std::memcmp(got, want, 2048), 0) << "LBA " << 11702 + i;
     }
+    // Runs read in one piece, the whole track and a few from its middle, give the same.
+    std::vector<uint8_t> run(40 * 2048);
+    for (const auto& [first, count] : {std::pair(0u, 40u), std::pair(7u, 5u), std::pair(39u, 1u)}) {
+        image.readSectors(11702 + first, count, run.data());
+        for (uint32_t i = 0; i < count; ++i) {
+            stamp(11702, first + i, want);
+            ASSERT_EQ(std::memcmp(run.data() + i * 2048, want, 2048), 0) << first << "+" << i;
+        }
+    }
     EXPECT_EQ(&image.trackFor(175), &image.tracks()[1]);
 }
 
@@ -338,6 +347,17 @@ TEST(CdiImage, SectorsOutsideTracksAndTruncatedReads) {
             }
         }
         image.readSector(5, sector); // audio sectors read like any other
+        // A run names the sector a single read would: the first outside the track.
+        std::vector<uint8_t> run(4 * 2048);
+        for (const auto& [first, bad] : {std::pair(1003u, 1006u), std::pair(998u, 998u)}) {
+            try {
+                image.readSectors(first, 4, run.data());
+                ADD_FAILURE() << first;
+            } catch (const vk::DiscError& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "LBA " + std::to_string(bad) + " fora de todas as faixas");
+            }
+        }
     }
     // Cut the file in the middle of the last data sector: only that sector fails.
     CdiLayout noGap = layout;
@@ -355,6 +375,42 @@ TEST(CdiImage, SectorsOutsideTracksAndTruncatedReads) {
     uint8_t want[2048];
     stamp(1000, 2, want);
     EXPECT_EQ(std::memcmp(sector, want, 2048), 0);
+    // A run over the cut names the cut sector.
+    std::vector<uint8_t> run(8 * 2048);
+    try {
+        image.readSectors(1001, 5, run.data());
+        ADD_FAILURE();
+    } catch (const vk::DiscError& e) {
+        EXPECT_STREQ(e.what(), "leitura truncada na LBA 1005");
+    }
+    image.readSectors(1000, 5, run.data());
+    for (uint32_t i = 0; i < 5; ++i) {
+        stamp(1000, i, want);
+        EXPECT_EQ(std::memcmp(run.data() + i * 2048, want, 2048), 0) << i;
+    }
+    image.readSectors(5000, 0, run.data()); // nothing to read, nothing checked
+}
+
+TEST(CdiImage, RunOverlappingAnEarlierTrackReadsThoseSectorsFromIt) {
+    // Damaged or odd headers can give two tracks common LBAs; a sector belongs to the
+    // first track in header order that holds it, in a run as in a single read.
+    vk::test::TempDir dir;
+    CdiLayout layout;
+    layout.tracks = {data_track(1, 1004, 4, 2352, 2), data_track(2, 1000, 10, 2048, 1)};
+    layout.tracks[0].fill = [](uint32_t, uint8_t* out) { std::memset(out, 0xA5, 2048); };
+    mkdisc::write_cdi(dir / "d.cdi", layout);
+    vk::CdiImage image(dir / "d.cdi");
+    std::vector<uint8_t> run(10 * 2048);
+    image.readSectors(1000, 10, run.data());
+    uint8_t want[2048];
+    for (uint32_t i = 0; i < 10; ++i) {
+        if (i >= 4 && i < 8) {
+            std::memset(want, 0xA5, 2048);
+        } else {
+            stamp(1000, i, want);
+        }
+        EXPECT_EQ(std::memcmp(run.data() + i * 2048, want, 2048), 0) << i;
+    }
 }
 
 TEST(CdiImage, NoDataTrack) {

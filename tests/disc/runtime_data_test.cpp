@@ -305,6 +305,60 @@ TEST_F(Prepare, CancellationLeavesNothingThatPassesAsValid) {
     }
 }
 
+TEST_F(Prepare, FilesOfManyRunsAreWrittenAndHashedWhole) {
+    // Files of more than one read of the image, ending on and off a run's edge.
+    const std::vector<TreeFile> files = {
+        {"1ST_READ.BIN", boot_bytes(1)},
+        {"ONE_MORE.BIN", pattern_bytes((1 << 20) + 1, 11)},
+        {"TAIL.BIN", pattern_bytes((2 << 20) - 5, 12), -1, {0, 0, 7}},
+        {"EVEN.BIN", pattern_bytes(1 << 20, 13)},
+        {"SMALL.BIN", pattern_bytes(100, 14)}};
+    vk::test::DataDisc disc;
+    disc.length = 3000;
+    vk::test::write_data_disc(dir / "d.cdi", vk::test::tree_layout(11702, files), disc);
+    vk::CdiImage image(dir / "d.cdi");
+    vk::test::prepare(image, data());
+    const std::vector<std::string> lines = lines_of(data() / "disc.manifest");
+    for (const TreeFile& f : files) {
+        const std::string bytes(f.data.begin(), f.data.end());
+        EXPECT_EQ(vk::test::read_file(data() / "disc" / f.path), bytes) << f.path;
+        const std::string line = " " + std::to_string(bytes.size()) + " " +
+                                 vk::disc::hash_bytes(f.data.data(), f.data.size()) + " " + f.path;
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    return l.size() > line.size() &&
+                                           l.compare(l.size() - line.size(), line.size(), line) ==
+                                               0;
+                                }),
+                  1)
+            << f.path;
+    }
+    // TAIL.BIN's last sector holds a byte after the file's end.
+    const uint32_t tailLba = 11723 + 35 + 513 + 1023; // root at 11722, then the files
+    const std::vector<uint32_t> meta = meta_lbas(data());
+    EXPECT_NE(std::find(meta.begin(), meta.end(), tailLba), meta.end());
+    EXPECT_EQ(vk::disc::verify_against_image(image, data(), {}, nullptr), "");
+}
+
+TEST_F(Prepare, FileThatCannotBeWrittenIsNamed) {
+    // The folder made for A.BIN/X.BIN stands where the file A.BIN is to be written; the
+    // failure is named whether more files follow or not.
+    for (const bool more : {false, true}) {
+        std::vector<TreeFile> files = {{"1ST_READ.BIN", boot_bytes(1)},
+                                       {"A.BIN/X.BIN", pattern_bytes(5000, 4)},
+                                       {"A.BIN", pattern_bytes(3000, 5)}};
+        if (more) {
+            files.push_back({"Z.BIN", pattern_bytes(9000, 6)});
+        }
+        vk::test::write_data_disc(dir / "d.cdi", vk::test::tree_layout(11702, files));
+        vk::CdiImage image(dir / "d.cdi");
+        const fs::path folder = dir / (more ? "more" : "last");
+        EXPECT_EQ(error_of([&] { vk::test::prepare(image, folder); }),
+                  "falha ao gravar " + vk::path_to_utf8(folder / "disc" / "A.BIN"))
+            << more;
+        EXPECT_FALSE(fs::exists(folder / "disc.manifest")) << more;
+    }
+}
 TEST(SafeRelativePath, Table) {
     const struct {
         const char* path;

@@ -219,6 +219,34 @@ TEST(RuntimeData, OpenFileCacheKeepsSixteenAndHashesOnce) {
     EXPECT_EQ(s[0], 'Z');
 }
 
+TEST(RuntimeData, HashingAheadServesTheWalkAndChecksFilesItPassedBy) {
+    vk::test::TempDir dir;
+    HandData data(dir.path());
+    for (int i = 0; i < 8; ++i) {
+        data.files.emplace_back("F" + std::to_string(i), sector_text(char('a' + i)));
+        data.fileLbas.push_back(200 + i);
+    }
+    data.files.emplace_back("EMPTY", ""); // covers nothing, never opened
+    data.fileLbas.push_back(203);
+    data.write();
+    vk::test::write_file(dir / "disc/F3", sector_text('X'));
+    vk::test::write_file(dir / "disc/F6", sector_text('Y'));
+    vk::disc::RuntimeData rd(dir.path());
+    rd.hashAhead();
+    uint8_t s[2048];
+    // In LBA order, and back to a file the walk had gone past.
+    for (const uint32_t i : {0u, 1u, 4u, 2u, 5u}) {
+        ASSERT_TRUE(rd.readSector(200 + i, s)) << i;
+        EXPECT_EQ(s[0], 'a' + i) << i;
+    }
+    // Damage is named as without hashing ahead: behind the walk and in front of it.
+    EXPECT_EQ(error_of([&] { rd.readSector(203, s); }),
+              "arquivo de dados do jogo alterado ou corrompido: F3. " + kHint);
+    EXPECT_EQ(error_of([&] { rd.readSector(206, s); }),
+              "arquivo de dados do jogo alterado ou corrompido: F6. " + kHint);
+    ASSERT_TRUE(rd.readSector(207, s));
+    EXPECT_EQ(s[0], 'h');
+}
 TEST(RuntimeData, DamageIsNamed) {
     vk::test::TempDir dir;
     HandData data(dir.path());
