@@ -12,13 +12,26 @@ constexpr size_t kErrorTail = 2000;
 }
 
 void cancel_watchdog(ChildProcess& child, const std::atomic<bool>* cancel) {
+    std::unique_lock<std::mutex> lock(child.watchdogMutex);
     while (!child.finished.load()) {
         if (cancel->load()) {
             child.killed.exchange(true);
             child.terminate();
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        child.watchdogWake.wait_for(lock, std::chrono::milliseconds(100),
+                                    [&child] { return child.finished.load(); });
+    }
+}
+
+void ChildProcess::stopWatchdog() {
+    {
+        const std::lock_guard<std::mutex> lock(watchdogMutex);
+        finished.exchange(true);
+    }
+    watchdogWake.notify_all();
+    if (watchdog.joinable()) {
+        watchdog.join();
     }
 }
 

@@ -9,7 +9,9 @@
 #include "foundation/process.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -52,8 +54,16 @@ class ChildProcess {
     std::atomic<bool> killed{false}; // the watchdog ended the child on the cancel flag
 
   private:
+    friend void cancel_watchdog(ChildProcess& child, const std::atomic<bool>* cancel);
+
     bool running() const;
     int waitAndClose();
+    // Sets `finished` and wakes the watchdog, so ending a child never waits out its
+    // 100 ms nap.
+    void stopWatchdog();
+
+    std::mutex watchdogMutex;
+    std::condition_variable watchdogWake;
 };
 
 // The watchdog's body: ends the child when the flag is set, until `finished`.

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -19,18 +21,32 @@ namespace {
 
 constexpr int kPipeBytes = 1048576;
 
-// Waits up to `ms` for the child; true when it has ended (its status in `status`).
+// Waits up to `ms` for the child; true when it has ended (its status in `status`). A
+// pidfd wakes the wait the moment the child ends; without one (an old kernel) the
+// child is looked at every 5 ms.
 bool wait_for(pid_t pid, int ms, int& status) {
+    struct PidFd {
+        int fd;
+        ~PidFd() { close_handle(fd); }
+    } pidfd{static_cast<int>(syscall(SYS_pidfd_open, pid, 0))};
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         const pid_t r = waitpid(pid, &status, WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) {
             return r == pid;
         }
-        if (std::chrono::steady_clock::now() >= end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              end - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (pidfd.fd >= 0) {
+            pollfd p{pidfd.fd, POLLIN, 0};
+            poll(&p, 1, static_cast<int>(left) + 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
 }
 
@@ -141,10 +157,7 @@ int ChildProcess::waitAndClose() {
 
 int ChildProcess::finish(std::string& stderrTail) {
     close_handle(pipeRead);
-    finished.exchange(true);
-    if (watchdog.joinable()) {
-        watchdog.join();
-    }
+    stopWatchdog();
     const int code = waitAndClose();
     close_handle(stderrFile);
     stderrTail.clear();

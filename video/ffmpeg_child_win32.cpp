@@ -49,6 +49,11 @@ bool ChildProcess::start(const std::wstring& commandLine, std::string* error,
     const BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                    nullptr, nullptr, &si, &pi);
     CloseHandle(writeEnd);
+    // The error file was inheritable only for this child: a second FFmpeg started while
+    // this one runs must not hold it open, or its deletion at the end would fail.
+    if (stderrFile) {
+        SetHandleInformation(stderrFile, HANDLE_FLAG_INHERIT, 0);
+    }
     if (!ok) {
         if (error) {
             *error =
@@ -101,10 +106,7 @@ int ChildProcess::waitAndClose() {
 
 int ChildProcess::finish(std::string& stderrTail) {
     close_handle(pipeRead);
-    finished.exchange(true);
-    if (watchdog.joinable()) {
-        watchdog.join();
-    }
+    stopWatchdog();
     const int code = waitAndClose();
     close_handle(stderrFile);
     stderrTail.clear();

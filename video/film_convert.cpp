@@ -57,16 +57,38 @@ int32_t audio_delay(const std::vector<int16_t>& source, const std::vector<int16_
         onset = 0;
     }
     const uint64_t end = onset + std::min<uint64_t>(n - onset, 2ull * audioRate);
+    // Every product of two 16-bit samples and every sum of them here is an integer well
+    // inside 2^53, so the correlations are exact whatever the order of the additions:
+    // summed as integers over contiguous copies of channel 0 (the source's every second
+    // frame, the MP4's even and odd frames apart) they vectorise, and the search over
+    // 4097 lags stops costing more than the decoding it checks.
+    const uint64_t terms = (end - onset + 1) / 2;
+    std::vector<int16_t> s(terms);
+    for (uint64_t i = 0; i < terms; ++i) {
+        s[i] = source[(onset + 2 * i) * ch];
+    }
+    // MP4 frame k takes part while k * ch is below the MP4's sample count.
+    const uint64_t m = (mp4.size() + ch - 1) / ch;
+    std::vector<int16_t> parity[2];
+    parity[0].reserve(m / 2 + 1);
+    parity[1].reserve(m / 2 + 1);
+    for (uint64_t k = 0; k < m; ++k) {
+        parity[k & 1].push_back(mp4[k * ch]);
+    }
     double best = -1e300;
     int32_t delay = 0;
     for (uint64_t lag = 0; lag <= 4096; ++lag) {
-        double corr = 0;
-        for (uint64_t k = onset; k < end; k += 2) {
-            if ((k + lag) * ch >= mp4.size()) {
-                break;
+        const uint64_t first = onset + lag; // MP4 frame of the first term
+        const uint64_t count = first < m ? std::min(terms, (m - first + 1) / 2) : 0;
+        int64_t sum = 0;
+        if (count > 0) {
+            const int16_t* a = s.data();
+            const int16_t* b = parity[first & 1].data() + first / 2;
+            for (uint64_t i = 0; i < count; ++i) {
+                sum += int32_t(a[i]) * int32_t(b[i]);
             }
-            corr += double(source[k * ch]) * double(mp4[(k + lag) * ch]);
         }
+        const double corr = double(sum);
         if (corr > best) {
             best = corr;
             delay = int32_t(lag);
@@ -205,6 +227,15 @@ bool verify_mp4(const fs::path& film, const fs::path& mp4, const ConvertOptions&
     if (!child.start(ffmpeg_video_command(options.ffmpeg, film, probe), error, options.cancel)) {
         return false;
     }
+    // The second decoding of the sound starts beside the pictures' rather than after them:
+    // every FFmpeg run costs a fixed start-up (loading its libraries) far above the work
+    // on a short film. Its output waits in its pipe until the pictures are compared, and a
+    // start that failed is reported where the sound is needed, after the pictures' checks.
+    ChildProcess audioChild;
+    std::string audioStartError;
+    const bool audioStarted =
+        probe.channels != 0 && audioChild.start(ffmpeg_audio_command(options, film, probe),
+                                                &audioStartError, options.cancel);
     stats.psnrMin = 1e9;
     double sum = 0;
     const size_t pixels = size_t(probe.width) * probe.height;
@@ -242,8 +273,10 @@ bool verify_mp4(const fs::path& film, const fs::path& mp4, const ConvertOptions&
 
     if (probe.channels != 0) {
         std::vector<int16_t> source16;
-        if (!decode_audio(ffmpeg_audio_command(options, film, probe), source16, error,
-                          options.cancel)) {
+        if (!audioStarted) {
+            return set_error(error, audioStartError);
+        }
+        if (!collect_audio(audioChild, source16, error)) {
             return false;
         }
         std::vector<int16_t> decoded;

@@ -186,6 +186,11 @@ bool decode_audio(const std::wstring& commandLine, std::vector<int16_t>& samples
     if (!child.start(commandLine, error, cancel)) {
         return false;
     }
+    return collect_audio(child, samples, error);
+}
+
+bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error) {
+    samples.clear();
     std::string bytes;
     std::vector<char> block(kReadBlock);
     for (;;) {

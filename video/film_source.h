@@ -80,6 +80,8 @@ std::wstring ffmpeg_audio_command(const ConvertOptions& options, const std::file
 // The whole output of one FFmpeg run as interleaved 16-bit samples.
 bool decode_audio(const std::wstring& commandLine, std::vector<int16_t>& samples,
                   std::string* error, const std::atomic<bool>* cancel);
+// The same for an FFmpeg already started: its output up to the end, then `finish`.
+bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error);
 
 // Exactly `bytes` bytes of the child's output into `frame`; false when the stream ended
 // first (a partly filled frame is dropped).

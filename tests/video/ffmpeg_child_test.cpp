@@ -99,6 +99,30 @@ TEST(FfmpegChildTest, DestructorEndsARunningChild) {
     EXPECT_FALSE(std::filesystem::exists(path_from_utf8(tempPath)));
 }
 
+TEST(FfmpegChildTest, TwoChildrenAtOnceKeepTheirOwnFiles) {
+    // The verification decodes sound and pictures side by side: the second child must
+    // not hold the first one's error file, which is deleted while the second still runs.
+    std::atomic<bool> cancel{false};
+    ChildProcess first;
+    ChildProcess second;
+    ASSERT_TRUE(first.start(test::fake_ffmpeg_command(3000, 20, 0, 0), nullptr, &cancel));
+    ASSERT_TRUE(second.start(test::fake_ffmpeg_command(10, 0, 60000, 0), nullptr, &cancel));
+    const std::string firstTemp = first.tempPath;
+    EXPECT_EQ(read_all(first), letters(3000));
+    std::string tail;
+    EXPECT_EQ(first.finish(tail), 0);
+    EXPECT_EQ(tail, std::string(20, 'A'));
+    EXPECT_FALSE(std::filesystem::exists(path_from_utf8(firstTemp)));
+
+    std::string out(10, '\0');
+    EXPECT_TRUE(read_frame(second, out.data(), out.size()));
+    cancel.exchange(true);
+    EXPECT_EQ(read_all(second), ""); // ends when the watchdog has ended the child
+    second.finish(tail);
+    EXPECT_TRUE(second.wasKilled());
+    EXPECT_FALSE(first.wasKilled());
+}
+
 TEST(FfmpegChildTest, DecodeAudio) {
     std::vector<int16_t> samples;
     std::string error;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 namespace vk {
@@ -100,6 +102,83 @@ TEST(MediaMathTest, AudioDelayAndSnr) {
     EXPECT_EQ(audio_delay(stereo, noisy, 2, 48000), 0);
     EXPECT_NEAR(audio_snr(stereo, noisy, 2, 0), 20.0, 0.1);
     EXPECT_DOUBLE_EQ(audio_snr({}, noisy, 2, 0), 99.0);
+}
+
+// The delay search word for word: every second source frame from the onset, a lag's sum
+// stopping at the first MP4 frame the MP4 does not hold, the first largest sum winning.
+int32_t plain_audio_delay(const std::vector<int16_t>& source, const std::vector<int16_t>& mp4,
+                          uint32_t ch, uint32_t audioRate) {
+    const uint64_t n = source.size() / ch;
+    uint64_t onset = 0;
+    while (onset < n && std::abs(int(source[onset * ch])) < 1024) {
+        ++onset;
+    }
+    if (onset == n) {
+        onset = 0;
+    }
+    const uint64_t end = onset + std::min<uint64_t>(n - onset, 2ull * audioRate);
+    double best = -1e300;
+    int32_t delay = 0;
+    for (uint64_t lag = 0; lag <= 4096; ++lag) {
+        double corr = 0;
+        for (uint64_t k = onset; k < end; k += 2) {
+            if ((k + lag) * ch >= mp4.size()) {
+                break;
+            }
+            corr += double(source[k * ch]) * double(mp4[(k + lag) * ch]);
+        }
+        if (corr > best) {
+            best = corr;
+            delay = int32_t(lag);
+        }
+    }
+    return delay;
+}
+
+TEST(MediaMathTest, AudioDelayMatchesTheSearchWordForWord) {
+    // Quiet leads (odd and even onsets), MP4s shorter than the source and the lags, MP4
+    // sample counts that end inside a sample frame, a window cut by a low rate, silence
+    // (every lag ties), and a delayed copy of the source.
+    struct Case {
+        uint32_t ch, quiet, frames, mp4Frames, extraSamples, rate, shift;
+        int amplitude;
+    };
+    const Case cases[] = {
+        {1, 0, 9000, 9000, 0, 48000, 0, 8000},      {1, 37, 9000, 8000, 0, 48000, 300, 8000},
+        {2, 120, 7001, 7001, 1, 48000, 57, 20000},  {2, 3, 6000, 4500, 0, 1000, 0, 30000},
+        {3, 11, 5000, 5300, 2, 48000, 4096, 12000}, {1, 0, 3000, 2000, 0, 48000, 0, 0},
+        {2, 0, 100, 40, 1, 48000, 0, 32767},        {1, 5, 8000, 0, 0, 48000, 0, 8000},
+    };
+    std::mt19937 rng(11);
+    for (const Case& c : cases) {
+        std::uniform_int_distribution<int> noise(-c.amplitude, c.amplitude);
+        std::vector<int16_t> source(size_t(c.frames) * c.ch);
+        for (size_t i = size_t(c.quiet) * c.ch; i < source.size(); ++i) {
+            source[i] = int16_t(noise(rng));
+        }
+        std::vector<int16_t> mp4(size_t(c.mp4Frames) * c.ch + c.extraSamples);
+        for (size_t i = 0; i < mp4.size(); ++i) {
+            const size_t from = i >= size_t(c.shift) * c.ch ? i - size_t(c.shift) * c.ch : 0;
+            mp4[i] = int16_t((from < source.size() ? source[from] : 0) / 2 + noise(rng) / 8);
+        }
+        EXPECT_EQ(audio_delay(source, mp4, c.ch, c.rate),
+                  plain_audio_delay(source, mp4, c.ch, c.rate))
+            << c.ch << " channels, " << c.frames << " frames, MP4 " << c.mp4Frames;
+    }
+    // The last term of a sum decides: a steady source against an MP4 that is silent but
+    // for one loud frame, which only the source's last frame of the window (or the MP4's
+    // last frame) reaches at the lag to be found.
+    struct Edge {
+        uint32_t frames, mp4Frames, loudAt;
+        int32_t delay;
+    };
+    for (const Edge& e : {Edge{5000, 3000, 2999, 1}, Edge{1001, 2000, 1005, 5}}) {
+        const std::vector<int16_t> steady(e.frames, 2000);
+        std::vector<int16_t> mp4(e.mp4Frames, 0);
+        mp4[e.loudAt] = 30000;
+        EXPECT_EQ(audio_delay(steady, mp4, 1, 48000), e.delay) << e.frames;
+        EXPECT_EQ(plain_audio_delay(steady, mp4, 1, 48000), e.delay) << e.frames;
+    }
 }
 
 } // namespace
