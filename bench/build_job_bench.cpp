@@ -2,12 +2,16 @@
 // and cache, then a job with nothing changed. Prints the time of every step of both,
 // the share of configure+compile in the first job and the rebuild against the first.
 // Goals: everything outside configure+compile under 10 % of a first job; a no-change
-// rebuild under 20 % of a first job.
+// rebuild under 20 % of a first job. The films of the disc step are shown apart, with the
+// fixed cost of one FFmpeg start that each of their outside runs pays. Runs the jobs with
+// a cancel flag, as vk-builder does; --log prints the jobs' lines with their times.
 #include "builder/build.h"
 
 #include "foundation/process.h"
 #include "foundation/text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +30,13 @@ struct Timing {
     bool ok = false;
     std::string message;
     std::map<int, double> seconds; // by step
+    double films = 0;              // the film part of the disc step
     double total = 0;
 };
+
+// With --log every line of the job is printed with the seconds since its start, to see
+// where the time of a step goes.
+bool showLog = false;
 
 Timing timed_job(const vk::builder::Request& request) {
     Timing timing;
@@ -35,14 +44,35 @@ Timing timed_job(const vk::builder::Request& request) {
     Clock::time_point stepStart = start;
     int current = 0;
     vk::builder::Callbacks callbacks;
-    callbacks.progress = [&](Step step, double, const std::string&) {
+    // vk-builder always hands the job its Ctrl-C flag, so the job runs its children with a
+    // cancel watchdog; the benchmark does the same with a flag that is never set.
+    static const std::atomic<bool> neverCancelled{false};
+    callbacks.cancel = &neverCancelled;
+    // The disc step ends with the films; their progress texts begin with "filmes".
+    Clock::time_point filmsStart{};
+    bool inFilms = false;
+    callbacks.progress = [&](Step step, double, const std::string& text) {
+        if (step == Step::Extract && !inFilms && text.rfind("filmes", 0) == 0) {
+            filmsStart = Clock::now();
+            inFilms = true;
+        }
         if (static_cast<int>(step) != current) {
             const Clock::time_point now = Clock::now();
+            if (inFilms) {
+                timing.films = std::chrono::duration<double>(now - filmsStart).count();
+                inFilms = false;
+            }
             timing.seconds[current] += std::chrono::duration<double>(now - stepStart).count();
             stepStart = now;
             current = static_cast<int>(step);
         }
     };
+    if (showLog) {
+        callbacks.log = [&](const std::string& line) {
+            std::fprintf(stderr, "%8.3f %s\n",
+                         std::chrono::duration<double>(Clock::now() - start).count(), line.c_str());
+        };
+    }
     const vk::builder::Result result = vk::builder::build(request, callbacks);
     const Clock::time_point end = Clock::now();
     timing.seconds[current] += std::chrono::duration<double>(end - stepStart).count();
@@ -61,9 +91,22 @@ double share(const Timing& t, std::initializer_list<Step> steps) {
     return sum / t.total;
 }
 
+// The fixed cost of one run of FFmpeg that does no work at all (the best of three): the
+// film step runs ffprobe and FFmpeg six times per film, so this bounds it from below.
+double ffmpeg_start_seconds() {
+    double best = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const Clock::time_point t0 = Clock::now();
+        vk::run_process(L"ffmpeg -version", L"", {}, {}, nullptr, false, 0);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return best;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    showLog = argc > 1 && std::string(argv[1]) == "--log";
     std::random_device rd;
     const fs::path work = fs::temp_directory_path() / ("vk-job-bench-" + std::to_string(rd()));
     fs::create_directories(work);
@@ -103,12 +146,20 @@ int main() {
         std::printf("%-30s %10.2f %10.2f\n", vk::builder::step_label(static_cast<Step>(s)),
                     a == first.seconds.end() ? 0.0 : a->second,
                     b == again.seconds.end() ? 0.0 : b->second);
+        if (s == static_cast<int>(Step::Extract)) {
+            std::printf("%-30s %10.2f %10.2f\n", "  dos quais os filmes", first.films, again.films);
+        }
     }
     std::printf("%-30s %10.2f %10.2f\n", "total", first.total, again.total);
     const double compile = share(first, {Step::Configure, Step::Compile});
     std::printf("configure+compile: %.1f %% do 1o job; fora deles: %.1f %% (meta < 10 %%)\n",
                 100 * compile, 100 * (1 - compile));
+    std::printf("fora deles e dos filmes: %.1f %%\n",
+                100 * (1 - compile - first.films / first.total));
     std::printf("job sem mudanca: %.1f %% do 1o job (meta < 20 %%)\n",
                 100 * again.total / first.total);
+    std::printf("uma partida do FFmpeg (ffmpeg -version): %.2f s; cada filme roda 6 (2 ffprobe, "
+                "4 ffmpeg)\n",
+                ffmpeg_start_seconds());
     return 0;
 }
