@@ -27,6 +27,8 @@ constexpr uint32_t kCancelEvery = 16384;
 constexpr size_t kWriteChunk = 1 << 20;
 // Sectors read from the image in one piece: 1 MiB of file data.
 constexpr uint32_t kRunSectors = 512;
+// Files extracted at a time, each by a lane of its own.
+constexpr size_t kLanes = 3;
 
 // Sector map values.
 constexpr uint8_t kNoFileData = 0;
@@ -178,8 +180,9 @@ class ChunkWriter {
 // Writes and hashes extracted files on a thread of its own, while the extraction reads
 // the next run of sectors from the image. The reader fills one of the lane's buffers and
 // hands it over; the lane gives it back once it is written and hashed, so the reader is
-// never more than the buffers ahead. The extraction gives files to two lanes in turn:
-// SHA-256 is the slowest step, and this way two files are hashed at once.
+// never more than the buffers ahead. The extraction keeps a few files under way, each in
+// a lane of its own: SHA-256 is the slowest step, and this way files are hashed side by
+// side.
 class ExtractLane {
   public:
     ExtractLane() {
@@ -391,7 +394,7 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     std::vector<uint8_t> map(map_size(image), kNoFileData);
     prepare_folder(dataDir);
 
-    // Files, streamed from the image in runs of sectors. Two files are under way at a
+    // Files, streamed from the image in runs of sectors. kLanes files are under way at a
     // time, their runs read in turn, each written and hashed by a lane of its own.
     std::vector<const IsoEntry*> files;
     uint64_t totalBytes = 0;
@@ -410,8 +413,8 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
             uint32_t done = 0;
             bool tail = false;
         };
-        ExtractLane lanes[2];
-        Extraction under[2];
+        ExtractLane lanes[kLanes];
+        Extraction under[kLanes];
         const auto throw_if_not_written = [&] {
             std::optional<size_t> first;
             for (ExtractLane& lane : lanes) {
@@ -468,11 +471,13 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         const auto start = [&](size_t k) {
             const IsoEntry& e = *files[targets.size()];
             throw_if_not_written();
-            // A cancellation lets the other file under way finish first: a file being
+            // A cancellation lets the other files under way finish first: a file being
             // copied is never cut short by it.
             if (cancel && cancel->load()) {
-                while (under[1 - k].entry) {
-                    step(1 - k);
+                for (size_t other = 0; other < kLanes; ++other) {
+                    while (under[other].entry) {
+                        step(other);
+                    }
                 }
                 throw_if_cancelled(cancel);
             }
@@ -487,7 +492,7 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         };
         for (bool going = true; going;) {
             going = false;
-            for (size_t k = 0; k < 2; ++k) {
+            for (size_t k = 0; k < kLanes; ++k) {
                 if (!under[k].entry && targets.size() < files.size()) {
                     start(k);
                 }
