@@ -32,8 +32,11 @@ double best_seconds(const std::string& command) {
 } // namespace
 
 int main() {
-    std::printf("%-8s %10s %10s %10s %12s %12s\n", "programa", "recomp s", "nativo s", "qemu s",
-                "recomp/nat", "recomp/qemu");
+    // The host build vectorises some loops (the matrix multiply) that the SH-4 build
+    // of the same C cannot; the scalar host build shows what the recompilation itself
+    // costs. The goals are judged against the ordinary host build.
+    std::printf("%-8s %9s %9s %9s %9s %11s %11s %11s\n", "programa", "recomp s", "nativo s",
+                "escalar s", "qemu s", "recomp/nat", "recomp/esc", "recomp/qemu");
     bool goals = true;
     for (const char* name : kPrograms) {
         const std::string dir = std::string(VK_SH4_BENCH_DIR) + "/" + name;
@@ -41,12 +44,13 @@ int main() {
             best_seconds("cd '" + dir +
                          "/run' && ../prog.recompiled --headless --vblanks 2000000000 >/dev/null");
         const double native = best_seconds("'" + dir + "/prog.host' >/dev/null");
+        const double scalar = best_seconds("'" + dir + "/prog.host-scalar' >/dev/null");
         const double qemu = best_seconds("timeout 120 qemu-sh4 '" + dir + "/prog.qemu' >/dev/null");
-        if (recompiled < 0 || native < 0 || qemu < 0)
+        if (recompiled < 0 || native < 0 || scalar < 0 || qemu < 0)
             return 1;
         const double vsNative = recompiled / native, vsQemu = recompiled / qemu;
-        std::printf("%-8s %10.3f %10.3f %10.3f %12.2f %12.2f\n", name, recompiled, native, qemu,
-                    vsNative, vsQemu);
+        std::printf("%-8s %9.3f %9.3f %9.3f %9.3f %11.2f %11.2f %11.2f\n", name, recompiled, native,
+                    scalar, qemu, vsNative, recompiled / scalar, vsQemu);
         goals = goals && vsNative <= 2.0 && vsQemu < 1.0;
     }
     std::printf("metas (ate 2x o nativo, mais rapido que o qemu-sh4): %s\n",

@@ -17,13 +17,15 @@ class KitTest : public ::testing::Test {
   protected:
     void SetUp() override {
         std::memset(g_ram + 0x00100000, 0, 0x10000);
+        c = Sh4Context{};
         g_machine = Machine{};
         c.deadline = g_machine.nextVblank;
     }
 
     uint32_t& r(int i) { return c.r[i]; }
 
-    Sh4Context c;
+    // Generated code runs only on the process's one CPU.
+    Sh4Context& c = g_cpu;
 };
 
 } // namespace vk::test

@@ -78,4 +78,10 @@ struct Sh4Context {
     uintptr_t stackLimit = 0;
 };
 
+// The one CPU of the process; the game runs the program on it. Generated code
+// receives it as `c`, and VK_FN_ENTER tells the compiler so: the register file
+// and guest RAM are then two distinct objects, and a guest store no longer forces
+// every guest register to be read again from memory.
+extern Sh4Context g_cpu;
+
 } // namespace vk

@@ -38,7 +38,21 @@ inline void sh4_enter(Sh4Context* c, uint32_t entry) {
 
 } // namespace vk
 
-#define VK_FN_ENTER(entry) ::vk::sh4_enter(c, (entry))
+// Tells the compiler that `c` is the one CPU, g_cpu (see sh4_context.h). A debug build
+// checks it instead.
+#if !defined(NDEBUG)
+#define VK_ASSUME_CPU(c) ((c) == &::vk::g_cpu ? (void)0 : ::vk::sh4_not_the_cpu())
+#elif defined(_MSC_VER)
+#define VK_ASSUME_CPU(c) __assume((c) == &::vk::g_cpu)
+#else
+#define VK_ASSUME_CPU(c) ((c) == &::vk::g_cpu ? (void)0 : __builtin_unreachable())
+#endif
+
+#define VK_FN_ENTER(entry)                                                                         \
+    do {                                                                                           \
+        VK_ASSUME_CPU(c);                                                                          \
+        ::vk::sh4_enter(c, (entry));                                                               \
+    } while (0)
 
 #define VK_CYCLES(count) (c->cycles += (count))
 

@@ -10,6 +10,7 @@
 namespace vk {
 
 alignas(64) uint8_t g_ram[kRamSize];
+alignas(64) Sh4Context g_cpu;
 
 namespace {
 

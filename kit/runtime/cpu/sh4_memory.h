@@ -40,9 +40,12 @@ constexpr uint32_t sh4_phys(uint32_t address) {
     return address & 0x1FFFFFFFu;
 }
 
-// True for a RAM address aligned to `alignMask + 1` bytes.
+// True for a RAM address aligned to `alignMask + 1` bytes. Adding 0x20000000 in 64 bits
+// moves P4 (0xE0000000 and up, which does not mirror RAM) past bit 31, so one masked
+// compare checks the region, the RAM window and the alignment together.
 inline bool ram_fast(uint32_t address, uint32_t alignMask) {
-    return ((address & (0x1F000000u | alignMask)) == kRamPhysical) & (address < 0xE0000000u);
+    const uint64_t shifted = uint64_t(address) + 0x20000000u;
+    return (shifted & (0x11F000000ull | alignMask)) == kRamPhysical;
 }
 
 VK_NOINLINE uint32_t mem_read_slow(Sh4Context* c, uint32_t address, unsigned size);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -126,6 +127,11 @@ void sh4_bad_target(Sh4Context* c, uint32_t from, uint32_t target, uint32_t expe
 
 void sh4_stack_exhausted(Sh4Context* c, uint32_t entry) {
     sh4_fault(c, "chamadas aninhadas demais (pilha do host esgotada) ao entrar em " + hex(entry));
+}
+
+void sh4_not_the_cpu() {
+    std::fprintf(stderr, "Varnok: codigo gerado chamado com um contexto que nao e g_cpu\n");
+    std::abort();
 }
 
 void sh4_check_code(Sh4Context* c, const uint32_t* pcs, const uint16_t* words, size_t count) {

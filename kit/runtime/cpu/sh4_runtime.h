@@ -51,6 +51,8 @@ VK_NORETURN void sh4_fault(Sh4Context* c, const std::string& what);
 VK_NORETURN void sh4_bad_target(Sh4Context* c, uint32_t from, uint32_t target, uint32_t expected);
 VK_NORETURN void sh4_stack_exhausted(Sh4Context* c, uint32_t entry);
 void sh4_check_code(Sh4Context* c, const uint32_t* pcs, const uint16_t* words, size_t count);
+// A generated function was handed a context other than g_cpu (a bug in the caller).
+VK_NORETURN void sh4_not_the_cpu();
 
 // --- control registers
 uint32_t sh4_get_sr(const Sh4Context& c);

@@ -173,7 +173,7 @@ int play(const Options& o) {
         return 1;
     }
 
-    static Sh4Context context;
+    Sh4Context& context = g_cpu;
     context.r[15] = kInitialStack;
     context.deadline = g_machine.nextVblank;
     g_machine.vblankLimit = o.headless ? o.vblanks : 0;
