@@ -4,6 +4,7 @@
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstring>
@@ -154,12 +155,16 @@ void report(const Progress& progress, double value, const std::string& text) {
     }
 }
 
-// SHA-256 of the rest of the file, read in 1 MiB blocks.
-std::string hash_contents(SectorFile& file) {
+// SHA-256 of the rest of the file, read in 1 MiB blocks; given up (an empty text) when
+// `stop` is set.
+std::string hash_contents(SectorFile& file, const std::atomic<bool>* stop = nullptr) {
     Sha256 hasher;
     std::vector<char> block(kHashBlock);
     std::ifstream& in = file.stream();
     while (in) {
+        if (stop && stop->load()) {
+            return {};
+        }
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         hasher.update(block.data(), static_cast<size_t>(in.gcount()));
     }
@@ -245,7 +250,7 @@ DiscManifest load_manifest(const fs::path& dataDir) {
 class RuntimeData::HashAhead {
   public:
     struct Checked {
-        std::unique_ptr<SectorFile> file; // null when it could not be opened
+        std::unique_ptr<SectorFile> file; // read to its end
         std::string digest;
     };
 
@@ -321,7 +326,7 @@ class RuntimeData::HashAhead {
             if (!checked.file->open(data_.dataDir_ / "disc" / utf8_to_path(f.path))) {
                 return std::nullopt;
             }
-            checked.digest = hash_contents(*checked.file);
+            checked.digest = hash_contents(*checked.file, &stop_);
             return checked;
         } catch (const std::exception&) {
             return std::nullopt;
@@ -330,9 +335,9 @@ class RuntimeData::HashAhead {
 
     const RuntimeData& data_;
     std::map<size_t, std::optional<Checked>> ready_;
-    size_t claimed_ = 0; // the walk wants no place before this one
-    size_t next_ = 0;    // the next place to hash
-    bool stop_ = false;
+    size_t claimed_ = 0;             // the walk wants no place before this one
+    size_t next_ = 0;                // the next place to hash
+    std::atomic<bool> stop_ = false; // also read while hashing, without the lock
     std::mutex mutex_;
     std::condition_variable wake_;
     std::thread threads_[2];

@@ -359,6 +359,7 @@ TEST_F(Prepare, FileThatCannotBeWrittenIsNamed) {
         EXPECT_FALSE(fs::exists(folder / "disc.manifest")) << more;
     }
 }
+
 TEST(SafeRelativePath, Table) {
     const struct {
         const char* path;

@@ -232,6 +232,7 @@ TEST(RuntimeData, HashingAheadServesTheWalkAndChecksFilesItPassedBy) {
     vk::test::write_file(dir / "disc/F3", sector_text('X'));
     vk::test::write_file(dir / "disc/F6", sector_text('Y'));
     vk::disc::RuntimeData rd(dir.path());
+    fs::remove(dir / "disc/F7"); // gone after the presence check
     rd.hashAhead();
     uint8_t s[2048];
     // In LBA order, and back to a file the walk had gone past.
@@ -244,9 +245,10 @@ TEST(RuntimeData, HashingAheadServesTheWalkAndChecksFilesItPassedBy) {
               "arquivo de dados do jogo alterado ou corrompido: F3. " + kHint);
     EXPECT_EQ(error_of([&] { rd.readSector(206, s); }),
               "arquivo de dados do jogo alterado ou corrompido: F6. " + kHint);
-    ASSERT_TRUE(rd.readSector(207, s));
-    EXPECT_EQ(s[0], 'h');
+    EXPECT_EQ(error_of([&] { rd.readSector(207, s); }),
+              "arquivo de dados do jogo ausente: F7. " + kHint);
 }
+
 TEST(RuntimeData, DamageIsNamed) {
     vk::test::TempDir dir;
     HandData data(dir.path());
