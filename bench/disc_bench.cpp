@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -92,7 +93,9 @@ int main(int argc, char** argv) {
         }
     });
     const double catSeconds = seconds_of([&] { shell(cat); });
-    std::printf("image %.0f MB, data track %.0f MB\n", imageMb, dataMb);
+    // The preparation and the verification hash on threads of their own beside the reader.
+    std::printf("image %.0f MB, data track %.0f MB, %u processors\n", imageMb, dataMb,
+                std::thread::hardware_concurrency());
     std::printf("readSector: %.0f MB/s of user data (%.2f s); cat: %.0f MB/s (%.2f s); "
                 "ratio %.2f (goal <= 2)\n",
                 dataMb / readSeconds, readSeconds, imageMb / catSeconds, catSeconds,
