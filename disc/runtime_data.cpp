@@ -12,6 +12,7 @@
 #include <fstream>
 #include <locale>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -187,7 +188,7 @@ class ExtractLane {
   public:
     ExtractLane() {
         for (size_t k = 0; k < kBuffers; ++k) {
-            free_.push_back(memory_.data() + k * kRunBytes);
+            free_.push_back(memory_.get() + k * kRunBytes);
         }
         thread_ = std::thread([this] { run(); });
     }
@@ -293,7 +294,9 @@ class ExtractLane {
         }
     }
 
-    std::vector<uint8_t> memory_ = std::vector<uint8_t>(kBuffers * kRunBytes);
+    // Left uninitialised: a small disc touches only the first pages of its buffers.
+    std::unique_ptr<uint8_t[]> memory_ =
+        std::make_unique_for_overwrite<uint8_t[]>(kBuffers * kRunBytes);
     std::vector<uint8_t*> free_;
     std::deque<Piece> queue_;
     std::vector<std::pair<size_t, std::string>> digests_;
