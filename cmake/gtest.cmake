@@ -17,6 +17,11 @@ function(vk_test name)
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
     vk_warnings(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} vk_test_support GTest::gtest_main)
+    if(VK_SANITIZE AND NOT WIN32)
+        # Test files are mostly assertion macros: unoptimised they compile several
+        # times faster under the sanitizers, and the code they test stays optimised.
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                          PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
