@@ -1,21 +1,18 @@
 #include "disc/runtime_data.h"
 
 #include "disc/boot_scramble.h"
+#include "disc/extract_lane.h"
 #include "disc/ip_bin.h"
 #include "disc/iso9660.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <locale>
 #include <map>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace vk::disc {
@@ -178,136 +175,6 @@ class ChunkWriter {
     std::vector<char> pending_;
 };
 
-// Writes and hashes extracted files on a thread of its own, while the extraction reads
-// the next run of sectors from the image. The reader fills one of the lane's buffers and
-// hands it over; the lane gives it back once it is written and hashed, so the reader is
-// never more than the buffers ahead. The extraction keeps a few files under way, each in
-// a lane of its own: SHA-256 is the slowest step, and this way files are hashed side by
-// side.
-class ExtractLane {
-  public:
-    ExtractLane() {
-        for (size_t k = 0; k < kBuffers; ++k) {
-            free_.push_back(memory_.get() + k * kRunBytes);
-        }
-        thread_ = std::thread([this] { run(); });
-    }
-    ExtractLane(const ExtractLane&) = delete;
-    ExtractLane& operator=(const ExtractLane&) = delete;
-    ~ExtractLane() {
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
-    }
-
-    void beginFile(size_t file, const fs::path& target) { push({file, target, nullptr, 0}); }
-    // A buffer of kRunSectors sectors that the lane no longer uses.
-    uint8_t* freeBuffer() {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !free_.empty(); });
-        uint8_t* buffer = free_.back();
-        free_.pop_back();
-        return buffer;
-    }
-    // Appends `count` bytes of a buffer from freeBuffer to the file. The caller may go on
-    // reading the buffer but must not change it.
-    void write(uint8_t* buffer, size_t count) { push({0, {}, buffer, count}); }
-    void endFile() { push({kEnd, {}, nullptr, 0}); }
-
-    // The number of the first file the lane could not write, if any.
-    std::optional<size_t> failedFile() {
-        std::lock_guard lock(mutex_);
-        return failed_;
-    }
-    // The number and digest of each of the lane's files, once it has finished them.
-    std::vector<std::pair<size_t, std::string>> digests() {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return queue_.empty() && !busy_; });
-        return digests_;
-    }
-
-  private:
-    static constexpr size_t kEnd = ~size_t(0);
-    static constexpr size_t kBuffers = 8;
-    static constexpr size_t kRunBytes = size_t(kRunSectors) * kSectorBytes;
-
-    struct Piece {
-        size_t file; // beginFile: the file's number; kEnd: endFile
-        fs::path target;
-        uint8_t* data;
-        size_t count;
-    };
-
-    void push(Piece piece) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(piece));
-        }
-        wake_.notify_all();
-    }
-
-    void run() {
-        std::ofstream out;
-        Sha256 hasher;
-        size_t file = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-            if (stop_) {
-                return;
-            }
-            Piece piece = std::move(queue_.front());
-            queue_.pop_front();
-            busy_ = true;
-            lock.unlock();
-            std::optional<std::string> digest;
-            bool failed = false;
-            if (piece.data) {
-                out.write(reinterpret_cast<const char*>(piece.data),
-                          static_cast<std::streamsize>(piece.count));
-                hasher.update(piece.data, piece.count);
-            } else if (piece.file != kEnd) {
-                file = piece.file;
-                out.open(piece.target, std::ios::binary | std::ios::trunc);
-                hasher = Sha256();
-            } else {
-                out.close();
-                digest = hasher.hexDigest();
-                failed = !out;
-                out.clear();
-            }
-            lock.lock();
-            busy_ = false;
-            if (piece.data) {
-                free_.push_back(piece.data);
-            }
-            if (digest) {
-                digests_.emplace_back(file, std::move(*digest));
-            }
-            if (failed && !failed_) {
-                failed_ = file;
-            }
-            wake_.notify_all();
-        }
-    }
-
-    // Left uninitialised: a small disc touches only the first pages of its buffers.
-    std::unique_ptr<uint8_t[]> memory_ =
-        std::make_unique_for_overwrite<uint8_t[]>(kBuffers * kRunBytes);
-    std::vector<uint8_t*> free_;
-    std::deque<Piece> queue_;
-    std::vector<std::pair<size_t, std::string>> digests_;
-    std::optional<size_t> failed_;
-    bool busy_ = false;
-    bool stop_ = false;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::thread thread_;
-};
-
 void put_u32(std::ofstream& out, uint32_t v) {
     const char bytes[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
                            char(v >> 24 & 0xFF)};
@@ -416,7 +283,10 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
             uint32_t done = 0;
             bool tail = false;
         };
-        ExtractLane lanes[kLanes];
+        std::deque<ExtractLane> lanes; // a deque: lanes can be neither copied nor moved
+        for (size_t k = 0; k < kLanes; ++k) {
+            lanes.emplace_back(size_t(kRunSectors) * kSectorBytes);
+        }
         Extraction under[kLanes];
         const auto throw_if_not_written = [&] {
             std::optional<size_t> first;
