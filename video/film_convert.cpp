@@ -183,13 +183,8 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
             }
         }
     }
-    std::string tail;
-    const int code = child.finish(tail);
-    if (child.wasKilled()) {
-        return set_error(error, "cancelado");
-    }
-    if (code != 0) {
-        return set_error(error, "o FFmpeg falhou ao decodificar o video: " + tail);
+    if (!finish_decoder(child, "video", error)) {
+        return false;
     }
     if (info.frames == 0) {
         return set_error(error, name + ": nenhum quadro decodificado");
@@ -255,13 +250,8 @@ bool verify_mp4(const fs::path& film, const fs::path& mp4, const ConvertOptions&
         stats.psnrMin = std::min(stats.psnrMin, psnr);
         sum += psnr;
     }
-    std::string tail;
-    const int code = child.finish(tail);
-    if (child.wasKilled()) {
-        return set_error(error, "cancelado");
-    }
-    if (code != 0) {
-        return set_error(error, "o FFmpeg falhou ao decodificar o video: " + tail);
+    if (!finish_decoder(child, "video", error)) {
+        return false;
     }
     std::string drainError;
     while (reader.readFrame(frame, &drainError) && drainError.empty()) {

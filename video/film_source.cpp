@@ -200,18 +200,25 @@ bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::stri
         }
         bytes.append(block.data(), got);
     }
+    if (!finish_decoder(child, "audio", error)) {
+        return false;
+    }
+    samples.resize(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<int16_t>(uint16_t(uint8_t(bytes[2 * i])) |
+                                          uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+    }
+    return true;
+}
+
+bool finish_decoder(ChildProcess& child, const std::string& what, std::string* error) {
     std::string tail;
     const int code = child.finish(tail);
     if (child.wasKilled()) {
         return set_error(error, "cancelado");
     }
     if (code != 0) {
-        return set_error(error, "o FFmpeg falhou ao decodificar o audio: " + tail);
-    }
-    samples.resize(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(uint16_t(uint8_t(bytes[2 * i])) |
-                                          uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+        return set_error(error, "o FFmpeg falhou ao decodificar o " + what + ": " + tail);
     }
     return true;
 }

@@ -86,6 +86,9 @@ bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::stri
 // Exactly `bytes` bytes of the child's output into `frame`; false when the stream ended
 // first (a partly filled frame is dropped).
 bool read_frame(ChildProcess& child, void* frame, size_t bytes);
+// Waits for a decoding FFmpeg to end: "cancelado" when its watchdog killed it, its error
+// text after "o FFmpeg falhou ao decodificar o <what>: " when it failed.
+bool finish_decoder(ChildProcess& child, const std::string& what, std::string* error);
 
 bool set_error(std::string* error, const std::string& message);
 

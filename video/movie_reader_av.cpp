@@ -5,6 +5,7 @@
 #include "video/movie_reader.h"
 
 #include "foundation/text.h"
+#include "video/libav_av.h"
 #include "video/media_math.h"
 
 #include <deque>
@@ -20,18 +21,6 @@ extern "C" {
 namespace vk::native::video {
 
 namespace {
-
-bool fail(std::string* error, const std::string& text, int code = 0) {
-    if (error) {
-        *error = text;
-        if (code < 0) {
-            char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(code, buffer, sizeof(buffer));
-            *error += std::string(" (") + buffer + ")";
-        }
-    }
-    return false;
-}
 
 struct Track {
     int index = -1;
@@ -168,16 +157,16 @@ bool MovieReader::open(const std::filesystem::path& file, std::string* error) {
     close();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
-        return fail(error, "filme nao encontrado: " + to_utf8(file));
+        return libav_fail(error, "filme nao encontrado: " + to_utf8(file));
     }
     auto s = std::make_unique<State>();
     const std::string name = to_utf8(file.filename());
     int r = avformat_open_input(&s->format, to_utf8(file).c_str(), nullptr, nullptr);
     if (r < 0 || (r = avformat_find_stream_info(s->format, nullptr)) < 0) {
-        return fail(error, "arquivo de filme invalido ou sem decodificador: " + name, r);
+        return libav_fail(error, "arquivo de filme invalido ou sem decodificador: " + name, r);
     }
     if (!s->openTrack(s->video, AVMEDIA_TYPE_VIDEO)) {
-        return fail(error, "o filme nao tem video decodificavel");
+        return libav_fail(error, "o filme nao tem video decodificavel");
     }
     const AVStream* vs = s->format->streams[s->video.index];
     MovieInfo info;
@@ -190,7 +179,7 @@ bool MovieReader::open(const std::filesystem::path& file, std::string* error) {
                        int(info.height), AV_PIX_FMT_NV12, SWS_POINT, nullptr, nullptr, nullptr);
     s->frame = av_frame_alloc();
     if (!s->scaler || !s->frame) {
-        return fail(error, "o filme nao tem video decodificavel", AVERROR(ENOMEM));
+        return libav_fail(error, "o filme nao tem video decodificavel", AVERROR(ENOMEM));
     }
     if (s->openTrack(s->audio, AVMEDIA_TYPE_AUDIO)) {
         AVCodecContext* a = s->audio.codec;
@@ -214,7 +203,7 @@ bool MovieReader::open(const std::filesystem::path& file, std::string* error) {
 
 bool MovieReader::readFrame(VideoFrame& frame, std::string* error) {
     if (!state_) {
-        return fail(error, "filme fechado");
+        return libav_fail(error, "filme fechado");
     }
     State& s = *state_;
     const int r = s.decode(s.video);
@@ -222,13 +211,13 @@ bool MovieReader::readFrame(VideoFrame& frame, std::string* error) {
         return false;
     }
     if (r < 0) {
-        return fail(error, "erro ao decodificar o video", r);
+        return libav_fail(error, "erro ao decodificar o video", r);
     }
     const uint32_t w = info_.width;
     const uint32_t h = info_.height;
     if (uint32_t(s.frame->width) != w || uint32_t(s.frame->height) != h) {
         av_frame_unref(s.frame);
-        return fail(error, "quadro NV12 menor que o formato");
+        return libav_fail(error, "quadro NV12 menor que o formato");
     }
     s.nv12.resize(size_t(w) * h + size_t(w) * ((h + 1) / 2));
     uint8_t* planes[2] = {s.nv12.data(), s.nv12.data() + size_t(w) * h};
@@ -253,7 +242,7 @@ bool MovieReader::readAudio(std::vector<int16_t>& samples, int64_t* pts100ns, st
         return false;
     }
     if (r < 0) {
-        return fail(error, "erro ao decodificar o audio do filme", r);
+        return libav_fail(error, "erro ao decodificar o audio do filme", r);
     }
     const int frames = s.frame->nb_samples;
     samples.resize(size_t(frames) * info_.channels);
@@ -263,7 +252,7 @@ bool MovieReader::readAudio(std::vector<int16_t>& samples, int64_t* pts100ns, st
     *pts100ns = s.to100ns(s.audio, s.frame->best_effort_timestamp);
     av_frame_unref(s.frame);
     if (got < 0) {
-        return fail(error, "bloco de audio sem dados", got);
+        return libav_fail(error, "bloco de audio sem dados", got);
     }
     samples.resize(size_t(got) * info_.channels);
     return true;

@@ -5,6 +5,7 @@
 #include "video/mp4_writer.h"
 
 #include "foundation/text.h"
+#include "video/libav_av.h"
 #include "video/media_math.h"
 
 #include <memory>
@@ -23,18 +24,6 @@ namespace vk::native::video {
 namespace {
 
 constexpr AVRational kHundredNs = {1, 10000000};
-
-bool fail(std::string* error, const std::string& text, int code = 0) {
-    if (error) {
-        *error = text;
-        if (code < 0) {
-            char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-            av_strerror(code, buffer, sizeof(buffer));
-            *error += std::string(" (") + buffer + ")";
-        }
-    }
-    return false;
-}
 
 // x264's constant rate factor for the 1-100 quality scale (see mp4_writer.h).
 double crf_for_quality(uint32_t quality) {
@@ -137,29 +126,29 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     release();
     if (settings.width % 2 || settings.height % 2 || settings.width == 0 || settings.height == 0 ||
         settings.fpsNum == 0 || settings.fpsDen == 0) {
-        return fail(error, "formato de video invalido para H.264");
+        return libav_fail(error, "formato de video invalido para H.264");
     }
     auto s = std::make_unique<State>();
     s->settings = settings;
     const std::string path = to_utf8(file);
     int r = avformat_alloc_output_context2(&s->format, nullptr, nullptr, path.c_str());
     if (r < 0 || !s->format) {
-        return fail(error, "nao foi possivel criar o MP4", r);
+        return libav_fail(error, "nao foi possivel criar o MP4", r);
     }
     r = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) {
-        return fail(error, "nao foi possivel criar o MP4", r);
+        return libav_fail(error, "nao foi possivel criar o MP4", r);
     }
     const bool globalHeader = s->format->oformat->flags & AVFMT_GLOBALHEADER;
 
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264) {
-        return fail(error, "codificador H.264 indisponivel");
+        return libav_fail(error, "codificador H.264 indisponivel");
     }
     s->video = avcodec_alloc_context3(h264);
     s->videoStream = avformat_new_stream(s->format, nullptr);
     if (!s->video || !s->videoStream) {
-        return fail(error, "codificador H.264 indisponivel", AVERROR(ENOMEM));
+        return libav_fail(error, "codificador H.264 indisponivel", AVERROR(ENOMEM));
     }
     AVCodecContext* v = s->video;
     v->width = int(settings.width);
@@ -179,7 +168,7 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     }
     r = avcodec_open2(v, h264, nullptr);
     if (r < 0) {
-        return fail(error, "entrada de video recusada pelo H.264", r);
+        return libav_fail(error, "entrada de video recusada pelo H.264", r);
     }
     avcodec_parameters_from_context(s->videoStream->codecpar, v);
     s->videoStream->time_base = v->time_base;
@@ -191,24 +180,24 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     s->picture = av_frame_alloc();
     s->packet = av_packet_alloc();
     if (!s->scaler || !s->picture || !s->packet) {
-        return fail(error, "entrada de video recusada pelo H.264", AVERROR(ENOMEM));
+        return libav_fail(error, "entrada de video recusada pelo H.264", AVERROR(ENOMEM));
     }
     s->picture->format = v->pix_fmt;
     s->picture->width = v->width;
     s->picture->height = v->height;
     if ((r = av_frame_get_buffer(s->picture, 0)) < 0) {
-        return fail(error, "entrada de video recusada pelo H.264", r);
+        return libav_fail(error, "entrada de video recusada pelo H.264", r);
     }
 
     if (settings.audio) {
         const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         if (!aac) {
-            return fail(error, "codificador AAC indisponivel");
+            return libav_fail(error, "codificador AAC indisponivel");
         }
         s->audio = avcodec_alloc_context3(aac);
         s->audioStream = avformat_new_stream(s->format, nullptr);
         if (!s->audio || !s->audioStream) {
-            return fail(error, "codificador AAC indisponivel", AVERROR(ENOMEM));
+            return libav_fail(error, "codificador AAC indisponivel", AVERROR(ENOMEM));
         }
         AVCodecContext* a = s->audio;
         a->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -221,7 +210,7 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
         }
         r = avcodec_open2(a, aac, nullptr);
         if (r < 0) {
-            return fail(error, "entrada PCM recusada pelo AAC", r);
+            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
         }
         avcodec_parameters_from_context(s->audioStream->codecpar, a);
         s->audioStream->time_base = a->time_base;
@@ -229,25 +218,25 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
         r = swr_alloc_set_opts2(&s->resampler, &a->ch_layout, AV_SAMPLE_FMT_FLTP, a->sample_rate,
                                 &a->ch_layout, AV_SAMPLE_FMT_S16, a->sample_rate, 0, nullptr);
         if (r < 0 || swr_init(s->resampler) < 0) {
-            return fail(error, "entrada PCM recusada pelo AAC", r);
+            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
         }
         s->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, int(settings.channels), a->frame_size);
         s->sound = av_frame_alloc();
         if (!s->fifo || !s->sound) {
-            return fail(error, "entrada PCM recusada pelo AAC", AVERROR(ENOMEM));
+            return libav_fail(error, "entrada PCM recusada pelo AAC", AVERROR(ENOMEM));
         }
         s->sound->format = AV_SAMPLE_FMT_FLTP;
         s->sound->sample_rate = a->sample_rate;
         av_channel_layout_copy(&s->sound->ch_layout, &a->ch_layout);
         s->sound->nb_samples = a->frame_size;
         if ((r = av_frame_get_buffer(s->sound, 0)) < 0) {
-            return fail(error, "entrada PCM recusada pelo AAC", r);
+            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
         }
     }
 
     r = avformat_write_header(s->format, nullptr);
     if (r < 0) {
-        return fail(error, "nao foi possivel iniciar a gravacao do MP4", r);
+        return libav_fail(error, "nao foi possivel iniciar a gravacao do MP4", r);
     }
     s->headerWritten = true;
     state_ = s.release();
@@ -256,11 +245,11 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
 
 bool Mp4Writer::writeVideo(const uint32_t* pixels, size_t count, std::string* error) {
     if (!state_) {
-        return fail(error, "gravador fechado");
+        return libav_fail(error, "gravador fechado");
     }
     const Mp4WriterSettings& s = state_->settings;
     if (count != size_t(s.width) * s.height) {
-        return fail(error, "quadro com tamanho diferente do formato");
+        return libav_fail(error, "quadro com tamanho diferente do formato");
     }
     const SampleTime t = video_frame_time(state_->videoFrames++, s.fpsNum, s.fpsDen);
     return writeSample(state_->videoIndex, pixels, count * 4, t.time, t.duration, error);
@@ -268,7 +257,7 @@ bool Mp4Writer::writeVideo(const uint32_t* pixels, size_t count, std::string* er
 
 bool Mp4Writer::writeAudio(const int16_t* samples, size_t count, std::string* error) {
     if (!state_ || !state_->settings.audio) {
-        return fail(error, "gravador sem audio");
+        return libav_fail(error, "gravador sem audio");
     }
     const Mp4WriterSettings& s = state_->settings;
     const SampleTime t = audio_block_time(state_->audioFrames, count, s.channels, s.sampleRate);
@@ -283,7 +272,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
     int r = 0;
     if (stream == s.videoIndex) {
         if ((r = av_frame_make_writable(s.picture)) < 0) {
-            return fail(error, "sem memoria para o quadro", r);
+            return libav_fail(error, "sem memoria para o quadro", r);
         }
         const uint8_t* src[1] = {static_cast<const uint8_t*>(bytes)};
         const int stride[1] = {int(s.settings.width * 4)};
@@ -296,7 +285,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
         if (r >= 0) {
             r = s.drain(s.video, s.videoStream);
         }
-        return r < 0 ? fail(error, "erro ao codificar", r) : true;
+        return r < 0 ? libav_fail(error, "erro ao codificar", r) : true;
     }
     // Audio: the stamps follow from the sample count, so the FIFO's order is the time.
     const int channels = int(s.settings.channels);
@@ -307,7 +296,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
     uint8_t** planes = nullptr;
     if (av_samples_alloc_array_and_samples(&planes, nullptr, channels, frames, AV_SAMPLE_FMT_FLTP,
                                            0) < 0) {
-        return fail(error, "sem memoria para o quadro");
+        return libav_fail(error, "sem memoria para o quadro");
     }
     const uint8_t* in[1] = {static_cast<const uint8_t*>(bytes)};
     const int converted = swr_convert(s.resampler, planes, frames, in, frames);
@@ -317,11 +306,11 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
     av_freep(&planes[0]);
     av_freep(&planes);
     if (converted < 0 || r < 0) {
-        return fail(error, "erro ao codificar", converted < 0 ? converted : r);
+        return libav_fail(error, "erro ao codificar", converted < 0 ? converted : r);
     }
     while (av_audio_fifo_size(s.fifo) >= s.audio->frame_size) {
         if ((r = s.encodeSound(s.audio->frame_size)) < 0) {
-            return fail(error, "erro ao codificar", r);
+            return libav_fail(error, "erro ao codificar", r);
         }
     }
     return true;
@@ -329,7 +318,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
 
 bool Mp4Writer::finish(std::string* error) {
     if (!state_) {
-        return fail(error, "gravador fechado");
+        return libav_fail(error, "gravador fechado");
     }
     State& s = *state_;
     int r = 0;
@@ -352,7 +341,7 @@ bool Mp4Writer::finish(std::string* error) {
         r = avio_closep(&s.format->pb);
     }
     release();
-    return r < 0 ? fail(error, "erro ao finalizar o MP4", r) : true;
+    return r < 0 ? libav_fail(error, "erro ao finalizar o MP4", r) : true;
 }
 
 } // namespace vk::native::video

@@ -53,71 +53,59 @@ VK_NOINLINE void mem_write_slow(Sh4Context* c, uint32_t address, unsigned size, 
 VK_NOINLINE uint64_t mem_read64_slow(Sh4Context* c, uint32_t address);
 VK_NOINLINE void mem_write64_slow(Sh4Context* c, uint32_t address, uint64_t value);
 
+// RAM at an address ram_fast accepted, as a little-endian value of T (the host's order
+// is the guest's).
+template <class T>
+inline T ram_load(uint32_t a) {
+    T v;
+    std::memcpy(&v, g_ram + (a & 0x00FFFFFFu), sizeof v);
+    return v;
+}
+
+template <class T>
+inline void ram_store(uint32_t a, T v) {
+    std::memcpy(g_ram + (a & 0x00FFFFFFu), &v, sizeof v);
+}
+
 inline uint32_t read8(Sh4Context* c, uint32_t a) {
-    if (VK_LIKELY(ram_fast(a, 0)))
-        return g_ram[a & 0x00FFFFFFu];
-    return mem_read_slow(c, a, 1);
+    return VK_LIKELY(ram_fast(a, 0)) ? ram_load<uint8_t>(a) : mem_read_slow(c, a, 1);
 }
 
 inline uint32_t read16(Sh4Context* c, uint32_t a) {
-    if (VK_LIKELY(ram_fast(a, 1))) {
-        uint16_t v;
-        std::memcpy(&v, g_ram + (a & 0x00FFFFFFu), 2);
-        return v;
-    }
-    return mem_read_slow(c, a, 2);
+    return VK_LIKELY(ram_fast(a, 1)) ? ram_load<uint16_t>(a) : mem_read_slow(c, a, 2);
 }
 
 inline uint32_t read32(Sh4Context* c, uint32_t a) {
-    if (VK_LIKELY(ram_fast(a, 3))) {
-        uint32_t v;
-        std::memcpy(&v, g_ram + (a & 0x00FFFFFFu), 4);
-        return v;
-    }
-    return mem_read_slow(c, a, 4);
+    return VK_LIKELY(ram_fast(a, 3)) ? ram_load<uint32_t>(a) : mem_read_slow(c, a, 4);
 }
 
 // A 64-bit access (FMOV with FPSCR.SZ set) is a little-endian pair of words on an
 // 8-byte boundary.
 inline uint64_t read64(Sh4Context* c, uint32_t a) {
-    if (VK_LIKELY(ram_fast(a, 7))) {
-        uint64_t v;
-        std::memcpy(&v, g_ram + (a & 0x00FFFFFFu), 8);
-        return v;
-    }
-    return mem_read64_slow(c, a);
+    return VK_LIKELY(ram_fast(a, 7)) ? ram_load<uint64_t>(a) : mem_read64_slow(c, a);
 }
 
 inline void write8(Sh4Context* c, uint32_t a, uint32_t v) {
-    if (VK_LIKELY(ram_fast(a, 0))) {
-        g_ram[a & 0x00FFFFFFu] = static_cast<uint8_t>(v);
-        return;
-    }
+    if (VK_LIKELY(ram_fast(a, 0)))
+        return ram_store(a, static_cast<uint8_t>(v));
     mem_write_slow(c, a, 1, v & 0xFFu);
 }
 
 inline void write16(Sh4Context* c, uint32_t a, uint32_t v) {
-    if (VK_LIKELY(ram_fast(a, 1))) {
-        const uint16_t h = static_cast<uint16_t>(v);
-        std::memcpy(g_ram + (a & 0x00FFFFFFu), &h, 2);
-        return;
-    }
+    if (VK_LIKELY(ram_fast(a, 1)))
+        return ram_store(a, static_cast<uint16_t>(v));
     mem_write_slow(c, a, 2, v & 0xFFFFu);
 }
 
 inline void write32(Sh4Context* c, uint32_t a, uint32_t v) {
-    if (VK_LIKELY(ram_fast(a, 3))) {
-        std::memcpy(g_ram + (a & 0x00FFFFFFu), &v, 4);
-        return;
-    }
+    if (VK_LIKELY(ram_fast(a, 3)))
+        return ram_store(a, v);
     mem_write_slow(c, a, 4, v);
 }
 
 inline void write64(Sh4Context* c, uint32_t a, uint64_t v) {
-    if (VK_LIKELY(ram_fast(a, 7))) {
-        std::memcpy(g_ram + (a & 0x00FFFFFFu), &v, 8);
-        return;
-    }
+    if (VK_LIKELY(ram_fast(a, 7)))
+        return ram_store(a, v);
     mem_write64_slow(c, a, v);
 }
 

@@ -121,9 +121,9 @@ VK_NOINLINE double rz64(Op op, double a, double b);
 VK_NOINLINE float rz_from_int(int32_t v);
 VK_NOINLINE float rz_narrow(double d);
 
-inline float arith32(const Sh4Context* c, Op op, float a, float b) {
-    if (VK_UNLIKELY(c->fpscr & kFpscrRm))
-        return rz32(op, a, b, 0.0f);
+// Round to nearest, in the host's default mode. FMAC rounds once and has its own path.
+template <class T>
+inline T plain(Op op, T a, T b) {
     switch (op) {
     case Op::Add:
         return a + b;
@@ -140,48 +140,22 @@ inline float arith32(const Sh4Context* c, Op op, float a, float b) {
     }
 }
 
+inline float arith32(const Sh4Context* c, Op op, float a, float b) {
+    return VK_UNLIKELY(c->fpscr & kFpscrRm) ? rz32(op, a, b, 0.0f) : plain(op, a, b);
+}
+
 inline double arith64(const Sh4Context* c, Op op, double a, double b) {
-    if (VK_UNLIKELY(c->fpscr & kFpscrRm))
-        return rz64(op, a, b);
-    switch (op) {
-    case Op::Add:
-        return a + b;
-    case Op::Sub:
-        return a - b;
-    case Op::Mul:
-        return a * b;
-    case Op::Div:
-        return a / b;
-    case Op::Sqrt:
-        return std::sqrt(a);
-    default:
-        return a;
-    }
+    return VK_UNLIKELY(c->fpscr & kFpscrRm) ? rz64(op, a, b) : plain(op, a, b);
 }
 
 // Every mode but the common one (single precision, no flushing, round to nearest).
 VK_NOINLINE void binary_slow(Sh4Context* c, Op op, uint32_t n, uint32_t m);
 
-inline float plain32(Op op, float a, float b) {
-    switch (op) {
-    case Op::Add:
-        return a + b;
-    case Op::Sub:
-        return a - b;
-    case Op::Mul:
-        return a * b;
-    case Op::Div:
-        return a / b;
-    default:
-        return std::sqrt(a);
-    }
-}
-
 inline void binary(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
     if (VK_LIKELY((c->fpscr & (kFpscrPr | kFpscrDn | kFpscrRm)) == 0)) {
         // The result is stored as a float and fixed afterwards when it is a NaN, so
         // that the store does not wait for the test.
-        const float r = plain32(op, f32(c->fr[n]), f32(c->fr[m]));
+        const float r = plain(op, f32(c->fr[n]), f32(c->fr[m]));
         std::memcpy(&c->fr[n], &r, 4);
         if (VK_UNLIKELY(r != r))
             c->fr[n] = kQNaN32;

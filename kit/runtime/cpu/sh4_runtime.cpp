@@ -224,6 +224,16 @@ struct RoundTowardZero {
     ~RoundTowardZero() { std::fesetround(old); }
 };
 
+template <class T>
+T round_toward_zero(Op op, T a, T b, T acc) {
+    volatile T va = a, vb = b, vacc = acc, result = 0;
+    {
+        RoundTowardZero rz;
+        result = op == Op::Mac ? T(std::fma(T(va), T(vb), T(vacc))) : plain(op, T(va), T(vb));
+    }
+    return result;
+}
+
 } // namespace
 
 void binary_slow(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
@@ -234,60 +244,11 @@ void binary_slow(Sh4Context* c, Op op, uint32_t n, uint32_t m) {
 }
 
 float rz32(Op op, float a, float b, float acc) {
-    volatile float va = a, vb = b, vacc = acc, result = 0.0f;
-    {
-        RoundTowardZero rz;
-        switch (op) {
-        case Op::Add:
-            result = va + vb;
-            break;
-        case Op::Sub:
-            result = va - vb;
-            break;
-        case Op::Mul:
-            result = va * vb;
-            break;
-        case Op::Div:
-            result = va / vb;
-            break;
-        case Op::Sqrt:
-            result = std::sqrt(static_cast<float>(va));
-            break;
-        case Op::Mac:
-            result =
-                std::fma(static_cast<float>(va), static_cast<float>(vb), static_cast<float>(vacc));
-            break;
-        }
-    }
-    return result;
+    return round_toward_zero(op, a, b, acc);
 }
 
 double rz64(Op op, double a, double b) {
-    volatile double va = a, vb = b, result = 0.0;
-    {
-        RoundTowardZero rz;
-        switch (op) {
-        case Op::Add:
-            result = va + vb;
-            break;
-        case Op::Sub:
-            result = va - vb;
-            break;
-        case Op::Mul:
-            result = va * vb;
-            break;
-        case Op::Div:
-            result = va / vb;
-            break;
-        case Op::Sqrt:
-            result = std::sqrt(static_cast<double>(va));
-            break;
-        case Op::Mac:
-            result = va * vb;
-            break;
-        }
-    }
-    return result;
+    return round_toward_zero(op, a, b, 0.0);
 }
 
 float rz_from_int(int32_t v) {
