@@ -17,7 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -static")
 
 find_program(VK_WINE NAMES wine wine64 REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VK_WINE})
+# Through a small wrapper that copes with Wine ending a finished program by SIGKILL.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-emulator ${VK_WINE})
 
 # The Windows tests run under Wine, where nobody debugs them: no debug information keeps
 # the static executables small and their links quick.

@@ -320,10 +320,18 @@ TEST(RunProcess, CancelsFromAnotherThread) {
 TEST(RunProcess, TimesOutAChildThatNeverStopsPrinting) {
     std::size_t lines = 0;
     const LineFunction onLine = [&](const std::string&) { ++lines; };
-    // Long enough for a Windows child to start under Wine and print for a while.
-    const auto r = run_process(child_exe() + L" spam", {}, {}, onLine, nullptr, false, 1500);
-    EXPECT_TRUE(r.timedOut);
-    EXPECT_EQ(r.exitCode, 1);
+    // On a busy machine a Windows child may need longer than a time-out just to start
+    // under Wine; the time-out doubles until the child got to print before it fired.
+    for (uint32_t timeoutMs = 1500;; timeoutMs *= 2) {
+        lines = 0;
+        const auto r =
+            run_process(child_exe() + L" spam", {}, {}, onLine, nullptr, false, timeoutMs);
+        EXPECT_TRUE(r.timedOut) << timeoutMs;
+        EXPECT_EQ(r.exitCode, 1) << timeoutMs;
+        if (lines > 0 || timeoutMs >= 24000) {
+            break;
+        }
+    }
     EXPECT_GT(lines, 0u);
 }
 
