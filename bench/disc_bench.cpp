@@ -25,6 +25,17 @@ constexpr int kRounds = 3;
 
 namespace {
 
+// Both sides of a pair, `a` first on even rounds and `b` first on odd ones.
+void in_turn(int round, const std::function<void()>& a, const std::function<void()>& b) {
+    if (round % 2 == 0) {
+        a();
+        b();
+    } else {
+        b();
+        a();
+    }
+}
+
 double seconds_of(const std::function<void()>& action) {
     const auto t0 = Clock::now();
     action();
@@ -135,13 +146,7 @@ int main(int argc, char** argv) {
                 filesSeconds = files;
             }
         };
-        if (round % 2 == 0) {
-            cp();
-            prepare();
-        } else {
-            prepare();
-            cp();
-        }
+        in_turn(round, cp, prepare);
     }
     fs::remove(copy);
     std::printf("prepare: %.0f MB/s (best %.2f s of %d, %.2f s of it extracting files); "
@@ -164,13 +169,7 @@ int main(int argc, char** argv) {
                                         shell(cat);
                                     }));
         };
-        if (round % 2 == 0) {
-            verify();
-            twice();
-        } else {
-            twice();
-            verify();
-        }
+        in_turn(round, verify, twice);
     }
     std::printf("verify: %.0f MB/s (best %.2f s of %d); cat of the image twice: best %.2f s of "
                 "%d; ratio %.2f (goal <= 2)%s\n",

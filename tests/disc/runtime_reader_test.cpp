@@ -23,6 +23,10 @@ std::string digest(const std::string& bytes) {
     return vk::disc::hash_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+std::string sector_text(char fill) {
+    return std::string(2048, fill);
+}
+
 // Prepared data written by hand: files, system sectors and the manifest around them.
 struct HandData {
     explicit HandData(fs::path folder) : dir(std::move(folder)) {}
@@ -32,6 +36,14 @@ struct HandData {
     std::vector<uint32_t> metaLbas;
     std::string metaBytes;
     std::string tracks = "track 1 1 0 100 0\ntrack 2 2 100 400 1\n";
+
+    // One-sector files F0, F1, ... at LBAs 200, 201, ..., file i filled with 'a' + i.
+    void addSectorFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            files.emplace_back("F" + std::to_string(i), sector_text(char('a' + i)));
+            fileLbas.push_back(200 + i);
+        }
+    }
 
     void write() const {
         std::string idx;
@@ -52,10 +64,6 @@ struct HandData {
         vk::test::write_file(dir / "disc.manifest", m);
     }
 };
-
-std::string sector_text(char fill) {
-    return std::string(2048, fill);
-}
 
 TEST(LoadManifest, ReadsEveryLineKind) {
     vk::test::TempDir dir;
@@ -201,10 +209,7 @@ TEST(RuntimeData, ManyFilesStartingInsideTheCoveringFile) {
 TEST(RuntimeData, OpenFileCacheKeepsSixteenAndHashesOnce) {
     vk::test::TempDir dir;
     HandData data(dir.path());
-    for (int i = 0; i < 17; ++i) {
-        data.files.emplace_back("F" + std::to_string(i), sector_text(char('a' + i)));
-        data.fileLbas.push_back(200 + i);
-    }
+    data.addSectorFiles(17);
     data.write();
     vk::disc::RuntimeData rd(dir.path());
     uint8_t s[2048];
@@ -222,10 +227,7 @@ TEST(RuntimeData, OpenFileCacheKeepsSixteenAndHashesOnce) {
 TEST(RuntimeData, HashingAheadServesTheWalkAndChecksFilesItPassedBy) {
     vk::test::TempDir dir;
     HandData data(dir.path());
-    for (int i = 0; i < 8; ++i) {
-        data.files.emplace_back("F" + std::to_string(i), sector_text(char('a' + i)));
-        data.fileLbas.push_back(200 + i);
-    }
+    data.addSectorFiles(8);
     data.files.emplace_back("EMPTY", ""); // covers nothing, never opened
     data.fileLbas.push_back(203);
     data.write();
