@@ -355,6 +355,7 @@ void install_step(Job& job) {
         throw Cancelled{};
     } catch (const SwapError& e) {
         write_raw(staging / ".vk-stage", "x");
+        job.result.previousMovedTo = e.movedTo();
         throw StepError(classify_error(e.code(), ErrorKind::Install), e.what());
     } catch (const std::exception& e) {
         write_raw(staging / ".vk-stage", "x");

@@ -257,7 +257,7 @@ void carry_user_files(const fs::path& staged, const fs::path& install,
                                  : "; renomeie-a de volta para " + to_utf8(install) + ".";
     throw SwapError(cause + ") nem restaurar a anterior. A versao anterior esta em " +
                         to_utf8(oldDir) + tail,
-                    failure);
+                    failure, oldDir);
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace vk::builder {
 
@@ -46,14 +47,18 @@ struct InstallTargetState {
 };
 
 // A failed swap, with the code of the failed operation (value 0 when there is none).
+// `movedTo` is set when the previous installation was moved aside and could not be
+// put back: it names the folder that holds it now.
 class SwapError : public std::runtime_error {
   public:
-    SwapError(const std::string& message, std::error_code code)
-        : std::runtime_error(message), code_(code) {}
+    SwapError(const std::string& message, std::error_code code, std::filesystem::path movedTo = {})
+        : std::runtime_error(message), code_(code), movedTo_(std::move(movedTo)) {}
     const std::error_code& code() const { return code_; }
+    const std::filesystem::path& movedTo() const { return movedTo_; }
 
   private:
     std::error_code code_;
+    std::filesystem::path movedTo_;
 };
 
 // The cancel flag was set before the swap began; nothing was swapped.

@@ -90,6 +90,9 @@ struct Result {
     std::filesystem::path exePath;
     std::filesystem::path logPath;
     std::filesystem::path projectDir;
+    // Set when a failed installation moved the previous installation aside and could
+    // not put it back: the folder that holds it now.
+    std::filesystem::path previousMovedTo;
 };
 
 // Each member may be empty. The job calls `progress` and `log` on its own thread and

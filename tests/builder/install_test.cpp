@@ -505,6 +505,7 @@ TEST_F(InstallTest, SecondRenameFailingRestores) {
     } catch (const SwapError& e) {
         EXPECT_TRUE(std::string(e.what()).ends_with("A versao anterior foi mantida.")) << e.what();
         EXPECT_EQ(classify_error(e.code(), ErrorKind::Install), ErrorKind::NoPermission);
+        EXPECT_TRUE(e.movedTo().empty());
     }
     EXPECT_EQ(test::read_tree(dir()), before);
     EXPECT_TRUE(test::entries_starting(out(), "Varnok.old-").empty());
@@ -563,6 +564,7 @@ TEST_F(InstallTest, RestoreFailingNamesWhereThePreviousIs) {
                           describe_error(busy_error()) +
                           ") nem restaurar a anterior. A versao anterior esta em " +
                           to_utf8(oldDir) + tail);
+            EXPECT_EQ(e.movedTo(), oldDir);
         }
         ASSERT_FALSE(oldDir.empty());
         EXPECT_FALSE(fs::exists(install));
