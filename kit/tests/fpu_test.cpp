@@ -3,6 +3,8 @@
 #include "kit_test.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
 
 namespace vk::test {
 namespace {
@@ -105,29 +107,29 @@ TEST_F(FpuTest, MovesOfBothSizesAndBanks) {
     FMOV(&c, 4, 3, 0);
     EXPECT_EQ(c.fr[4], 0x11111111u);
 
-    // Pair moves: a 64-bit access is little-endian, its high word in the even
-    // register; odd register numbers name XD of the other bank.
+    // Pair moves: the even register is the word at the address, the odd one the
+    // word after it; odd register numbers name XD of the other bank.
     write64(&c, kData, 0x400921FB54442D18ull);
     sh4_set_fpscr(c, kFpscrSz);
     r(1) = kData;
     FMOVS_LD(&c, 2, 1, 0);
-    EXPECT_EQ(c.fr[2], 0x400921FBu);
-    EXPECT_EQ(c.fr[3], 0x54442D18u);
+    EXPECT_EQ(c.fr[2], 0x54442D18u);
+    EXPECT_EQ(c.fr[3], 0x400921FBu);
     FMOV(&c, 5, 2, 0); // DR2 -> XD4
-    EXPECT_EQ(c.xf[4], 0x400921FBu);
-    EXPECT_EQ(c.xf[5], 0x54442D18u);
+    EXPECT_EQ(c.xf[4], 0x54442D18u);
+    EXPECT_EQ(c.xf[5], 0x400921FBu);
     r(2) = kData + 0x40;
     FMOVS_PREDEC(&c, 2, 5, 0);
     EXPECT_EQ(r(2), kData + 0x38);
     EXPECT_EQ(read64(&c, kData + 0x38), 0x400921FB54442D18ull);
     FMOVS_POSTINC(&c, 0, 2, 0);
     EXPECT_EQ(r(2), kData + 0x40);
-    EXPECT_EQ(c.fr[0], 0x400921FBu);
+    EXPECT_EQ(c.fr[0], 0x54442D18u);
     r(0) = 0x38;
     r(3) = kData;
     FMOVS_ST_R0(&c, 3, 0, 0);
     FMOVS_LD_R0(&c, 6, 3, 0);
-    EXPECT_EQ(c.fr[7], 0x54442D18u);
+    EXPECT_EQ(c.fr[7], 0x400921FBu);
     r(4) = kData + 4;
     EXPECT_THROW(FMOVS_LD(&c, 2, 4, 0), Sh4Fault); // pairs need 8-byte alignment
 
@@ -138,7 +140,7 @@ TEST_F(FpuTest, MovesOfBothSizesAndBanks) {
     EXPECT_EQ(r(2), kData + 0x3C);
     FMOVS_POSTINC(&c, 9, 2, 0);
     EXPECT_EQ(r(2), kData + 0x40);
-    EXPECT_EQ(c.fr[9], 0x400921FBu);
+    EXPECT_EQ(c.fr[9], 0x54442D18u);
 
     // FRCHG and an FPSCR write that flips FR swap the banks.
     c.fr[0] = 1, c.xf[0] = 2;
@@ -158,6 +160,67 @@ TEST_F(FpuTest, MovesOfBothSizesAndBanks) {
     FLDS(&c, 0, 10, 0);
     FSTS(&c, 12, 0, 0);
     EXPECT_EQ(c.fr[12], 0x3F800000u);
+}
+
+// With FPSCR.SZ set, every memory form moves a pair as two 32-bit words: FR(2n) or
+// XF(2n) at the address A, the odd register at A + 4.
+TEST_F(FpuTest, PairMemoryFormsPutTheEvenRegisterAtTheAddress) {
+    using Row = void (*)(Sh4Context*, uint32_t, uint32_t, uint32_t);
+    enum class Address { Plain, PostIncrement, PreDecrement, IndexedByR0 };
+    struct Case {
+        const char* name;
+        Row row;
+        bool load;
+        Address address;
+        uint32_t reg; // the instruction's register field: even DRn, odd XDn-1
+    };
+    const Case cases[] = {
+        {"fmov @r9,dr10", FMOVS_LD, true, Address::Plain, 10},
+        {"fmov @r9,xd10", FMOVS_LD, true, Address::Plain, 11},
+        {"fmov @r9+,dr10", FMOVS_POSTINC, true, Address::PostIncrement, 10},
+        {"fmov @r9+,xd10", FMOVS_POSTINC, true, Address::PostIncrement, 11},
+        {"fmov @(r0,r9),dr10", FMOVS_LD_R0, true, Address::IndexedByR0, 10},
+        {"fmov @(r0,r9),xd10", FMOVS_LD_R0, true, Address::IndexedByR0, 11},
+        {"fmov dr12,@r11", FMOVS_ST, false, Address::Plain, 12},
+        {"fmov xd12,@r11", FMOVS_ST, false, Address::Plain, 13},
+        {"fmov dr12,@-r11", FMOVS_PREDEC, false, Address::PreDecrement, 12},
+        {"fmov xd12,@-r11", FMOVS_PREDEC, false, Address::PreDecrement, 13},
+        {"fmov dr12,@(r0,r11)", FMOVS_ST_R0, false, Address::IndexedByR0, 12},
+        {"fmov xd12,@(r0,r11)", FMOVS_ST_R0, false, Address::IndexedByR0, 13},
+    };
+    constexpr uint32_t kAt = kData + 0x80;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sh4_set_fpscr(c, kFpscrSz);
+        for (int i = 0; i < 16; ++i)
+            c.fr[i] = c.xf[i] = 0;
+        uint32_t* bank = (k.reg & 1u) ? c.xf : c.fr;
+        const uint32_t even = k.reg & 14u;
+        const uint32_t base = k.address == Address::IndexedByR0    ? kAt - 0x20
+                              : k.address == Address::PreDecrement ? kAt + 8
+                                                                   : kAt;
+        r(0) = 0x20;
+        const uint32_t addressReg = k.load ? 9 : 11;
+        r(addressReg) = base;
+        if (k.load) {
+            write32(&c, kAt, 0xD98B001Au);
+            write32(&c, kAt + 4, 0xAE3A8272u);
+            k.row(&c, k.reg, addressReg, 0);
+            EXPECT_EQ(bank[even], 0xD98B001Au);
+            EXPECT_EQ(bank[even + 1], 0xAE3A8272u);
+        } else {
+            write32(&c, kAt, 0), write32(&c, kAt + 4, 0);
+            bank[even] = 0x7456595Du;
+            bank[even + 1] = 0x0D8AFAB5u;
+            k.row(&c, addressReg, k.reg, 0);
+            EXPECT_EQ(read32(&c, kAt), 0x7456595Du);
+            EXPECT_EQ(read32(&c, kAt + 4), 0x0D8AFAB5u);
+        }
+        const uint32_t after = k.address == Address::PostIncrement  ? kAt + 8
+                               : k.address == Address::PreDecrement ? kAt
+                                                                    : base;
+        EXPECT_EQ(r(addressReg), after);
+    }
 }
 
 TEST_F(FpuTest, DenormalsFlushOnlyWithDn) {
@@ -250,6 +313,144 @@ TEST_F(FpuTest, VectorRows) {
     sh4_set_fpscr(c, kFpscrPr);
     EXPECT_THROW(FIPR(&c, 1, 2, 0), Sh4Fault);
     EXPECT_THROW(FTRV(&c, 3, 0, 0), Sh4Fault);
+}
+
+// FIPR: the exact sum of the four products, rounded once in the mode of FPSCR.RM.
+// The expected words were worked out with exact rational arithmetic.
+TEST_F(FpuTest, InnerProductRoundsTheExactSumOnce) {
+    constexpr uint32_t kMax = 0x7F7FFFFFu, kOne = 0x3F800000u;
+    struct Case {
+        const char* name;
+        uint32_t a[4], b[4];
+        uint32_t nearest, towardZero;
+    };
+    const Case cases[] = {
+        // The sum is beyond FLT_MAX: infinity to nearest, FLT_MAX toward zero.
+        {"2 FLT_MAX", {kMax, kMax, 0, 0}, {kOne, kOne, 0, 0}, 0x7F800000u, kMax},
+        {"-2 FLT_MAX",
+         {0xFF7FFFFFu, 0xFF7FFFFFu, 0, 0},
+         {kOne, kOne, 0, 0},
+         0xFF800000u,
+         0xFF7FFFFFu},
+        // A partial sum overflows, the exact one does not.
+        {"FLT_MAX + FLT_MAX - FLT_MAX",
+         {kMax, kMax, 0xFF7FFFFFu, 0},
+         {kOne, kOne, kOne, 0},
+         kMax,
+         kMax},
+        // 1 + 2^-24 + 2^-24: each half-ulp step alone would round away.
+        {"1 + 2 half ulps",
+         {kOne, 0x33800000u, 0x33800000u, 0},
+         {kOne, kOne, kOne, 0},
+         0x3F800001u,
+         0x3F800001u},
+        {"1 - 2^-60", {kOne, 0x30800000u, 0, 0}, {kOne, 0xB0800000u, 0, 0}, kOne, 0x3F7FFFFFu},
+        {"-(1 + 2^-24 + 2^-25)",
+         {0xBF800000u, 0xB3800000u, 0xB3000000u, 0},
+         {kOne, kOne, kOne, 0},
+         0xBF800001u,
+         0xBF800000u},
+        // 2^100 - 2^100 + 1 - 2^-149: the tiny product still decides toward zero.
+        {"wide exponents",
+         {0x71800000u, 0xF1800000u, kOne, 0x80000200u},
+         {kOne, kOne, kOne, 0x3B000000u},
+         kOne,
+         0x3F7FFFFFu},
+        {"0.1 0.2 0.3 0.4 . 0.5 0.6 0.7 0.8",
+         {0x3DCCCCCDu, 0x3E4CCCCDu, 0x3E99999Au, 0x3ECCCCCDu},
+         {0x3F000000u, 0x3F19999Au, 0x3F333333u, 0x3F4CCCCDu},
+         0x3F333334u,
+         0x3F333333u},
+        {"mixed signs and scales",
+         {0x40490FD0u, 0xC02DF84Du, 0x3FB504D5u, 0x42C80000u},
+         {0x3A83126Fu, 0x40F8A3D7u, 0xBEAA7EFAu, 0x34210FB0u},
+         0xC1ACB5E3u,
+         0xC1ACB5E2u},
+        // 2^-100 * 2^-40 is a denormal; a denormal operand times 2^100 is 2^-49.
+        {"denormal result", {0x0D800000u, 0, 0, 0}, {0x2B800000u, 0, 0, 0}, 0x200u, 0x200u},
+        {"denormal operand", {1u, 0, 0, 0}, {0x71800000u, 0, 0, 0}, 0x27000000u, 0x27000000u},
+        // Exact zeros: -0 only when every product is -0.
+        {"cancelling", {kOne, 0xBF800000u, 0, 0}, {kOne, kOne, 0, 0}, 0, 0},
+        {"negative zeros",
+         {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u},
+         {kOne, kOne, kOne, kOne},
+         0x80000000u,
+         0x80000000u},
+        // Infinities and NaNs.
+        {"infinity", {0x7F800000u, kOne, 0, 0}, {kOne, kOne, 0, 0}, 0x7F800000u, 0x7F800000u},
+        {"infinity times zero", {0x7F800000u, 0, 0, 0}, {0, 0, 0, 0}, 0x7FBFFFFFu, 0x7FBFFFFFu},
+        {"opposite infinities",
+         {0x7F800000u, 0xFF800000u, 0, 0},
+         {kOne, kOne, 0, 0},
+         0x7FBFFFFFu,
+         0x7FBFFFFFu},
+    };
+    for (const Case& k : cases) {
+        for (const uint32_t rm : {0u, 1u}) {
+            SCOPED_TRACE(std::string(k.name) + (rm ? ", toward zero" : ", to nearest"));
+            sh4_set_fpscr(c, rm);
+            std::memcpy(&c.fr[4], k.a, 16); // FV4
+            std::memcpy(&c.fr[8], k.b, 16); // FV8
+            FIPR(&c, 2, 1, 0);
+            EXPECT_EQ(c.fr[11], rm ? k.towardZero : k.nearest);
+            EXPECT_EQ(0, std::memcmp(&c.fr[4], k.a, 16)); // FVm stays
+        }
+    }
+
+    // DN (set at reset with round to zero, FPSCR 0x00040001) makes denormal operands
+    // and results zeros; with FR set the same holds in the other bank.
+    sh4_set_fpscr(c, 0x00240001u);
+    const uint32_t tiny[4] = {0x0D800000u, 1u, 0, 0}, scale[4] = {0x2B800000u, 0x71800000u, 0, 0};
+    std::memcpy(&c.fr[0], tiny, 16);
+    std::memcpy(&c.fr[4], scale, 16);
+    FIPR(&c, 1, 0, 0);
+    EXPECT_EQ(c.fr[7], 0u);
+    const uint32_t big[4] = {kMax, kMax, 0x40000000u, 0};
+    std::memcpy(&c.fr[0], big, 16);
+    FIPR(&c, 1, 0, 0);
+    EXPECT_EQ(c.fr[7], kMax);
+}
+
+// FTRV: each element of XMTRX * FVn is one rounded inner product of a row (XF0-XF15
+// in column order: element (i, j) is XF(i + 4j)).
+TEST_F(FpuTest, TransformRoundsEachElementOnce) {
+    constexpr uint32_t kMax = 0x7F7FFFFFu, kOne = 0x3F800000u;
+    struct Case {
+        uint32_t rows[4][4];
+        uint32_t v[4];
+        uint32_t nearest[4], towardZero[4];
+    };
+    const Case cases[] = {
+        {{{kMax, kMax, 0xFF7FFFFFu, 0},
+          {kOne, 0x33800000u, 0x33800000u, 0},
+          {kOne, 0xA1800000u, 0, 0},
+          {kMax, kMax, 0, 0}},
+         {kOne, kOne, kOne, kOne},
+         {kMax, 0x3F800001u, kOne, 0x7F800000u},
+         {kMax, 0x3F800001u, 0x3F7FFFFFu, kMax}},
+        {{{0x3DCCCCCDu, 0x3E4CCCCDu, 0x3E99999Au, 0x3ECCCCCDu},
+          {0x40490FD0u, 0xC02DF84Du, 0x3FB504D5u, 0x42C80000u},
+          {0xBFC00000u, 0x40100000u, 0x3A83126Fu, 0x40E00000u},
+          {0, 0, 0, 0}},
+         {0x3F000000u, 0x3F19999Au, 0x3F333333u, 0x3F4CCCCDu},
+         {0x3F333334u, 0x42A1DC0Bu, 0x40C66C23u, 0},
+         {0x3F333333u, 0x42A1DC0Bu, 0x40C66C22u, 0}},
+    };
+    for (const Case& k : cases) {
+        for (const uint32_t rm : {0u, 1u}) {
+            SCOPED_TRACE(rm ? "toward zero" : "to nearest");
+            sh4_set_fpscr(c, rm);
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j)
+                    c.xf[i + 4 * j] = k.rows[i][j];
+            }
+            std::memcpy(&c.fr[12], k.v, 16);
+            FTRV(&c, 3, 0, 0);
+            const uint32_t* want = rm ? k.towardZero : k.nearest;
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(c.fr[12 + i], want[i]) << "element " << i;
+        }
+    }
 }
 
 TEST_F(FpuTest, StatusRegisterMovesThroughMemory) {

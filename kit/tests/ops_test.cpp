@@ -365,6 +365,63 @@ TEST_F(OpsTest, LoadsAndStoresOfEveryForm) {
     EXPECT_EQ(r(10), 0xFFFF8000u);
 }
 
+// R0-R7 are bank 1 only while SR.MD and SR.RB are both set; SR keeps RB as written
+// either way. Bank 0 holds 100 + i, bank 1 200 + i.
+TEST_F(OpsTest, RegisterBankFollowsMdAndRb) {
+    enum class Via { Ldc, LdcFromMemory, Rte };
+    struct Case {
+        const char* name;
+        uint32_t from, to;
+        Via via;
+    };
+    constexpr uint32_t kBoth = kSrMd | kSrRb;
+    const Case cases[] = {
+        {"MD RB -> RB (ldc)", kBoth, kSrRb, Via::Ldc},
+        {"MD RB -> RB (ldc.l)", kBoth, kSrRb, Via::LdcFromMemory},
+        {"MD RB -> RB (rte)", kBoth, kSrRb, Via::Rte},
+        {"RB -> MD RB", kSrRb, kBoth, Via::Ldc},
+        {"none -> RB", 0, kSrRb, Via::Ldc},
+        {"RB -> none", kSrRb, 0, Via::Rte},
+        {"MD -> MD RB", kSrMd, kBoth, Via::LdcFromMemory},
+        {"MD RB -> MD", kBoth, kSrMd, Via::Rte},
+        {"MD -> none", kSrMd, 0, Via::Ldc},
+        {"MD RB -> MD RB", kBoth, kBoth, Via::Ldc},
+    };
+    const auto bank1 = [](uint32_t sr) { return (sr & kBoth) == kBoth; };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.sr = k.from | kSrImask;
+        for (uint32_t i = 0; i < 8; ++i) {
+            r(i) = (bank1(k.from) ? 200 : 100) + i;
+            c.rbank[i] = (bank1(k.from) ? 100 : 200) + i;
+        }
+        const uint32_t to = k.to | kSrImask | 1u; // T set
+        switch (k.via) {
+        case Via::Ldc:
+            r(8) = to;
+            LDC_SR(&c, 0, 8, 0);
+            break;
+        case Via::LdcFromMemory:
+            write32(&c, kData + 0x500, to);
+            r(8) = kData + 0x500;
+            LDCL_SR(&c, 0, 8, 0);
+            EXPECT_EQ(r(8), kData + 0x504);
+            break;
+        case Via::Rte: // what the generated code does for RTE
+            c.ssr = to;
+            sh4_set_sr(c, c.ssr);
+            break;
+        }
+        EXPECT_EQ(sh4_get_sr(c), to);
+        EXPECT_EQ(c.t, 1u);
+        const uint32_t inUse = bank1(k.to) ? 200 : 100, other = bank1(k.to) ? 100 : 200;
+        for (uint32_t i = 0; i < 8; ++i) {
+            EXPECT_EQ(r(i), inUse + i) << "R" << i;
+            EXPECT_EQ(c.rbank[i], other + i) << "R" << i << "_BANK";
+        }
+    }
+}
+
 TEST_F(OpsTest, StatusRegisterAndBanks) {
     for (int i = 0; i < 8; ++i)
         r(i) = 100 + i, c.rbank[i] = 200 + i;

@@ -6,8 +6,9 @@
 // IMASK). Read the whole register with sh4_get_sr and write it with sh4_set_sr,
 // which also switch the general register banks.
 //
-// Register banks: `r` always holds the bank that SR.RB selects, `rbank` the other
-// one (what LDC/STC Rn_BANK reach); a change of RB swaps them. The same holds for
+// Register banks: `r` always holds the bank in use, `rbank` the other one (what
+// LDC/STC Rn_BANK reach). Bank 1 is in use only when SR.MD and SR.RB are both set;
+// a write of SR that changes that swaps them, and SR keeps RB as written. The same holds for
 // the float banks: `fr` is the bank FPSCR.FR selects, `xf` the other (XF0-XF15,
 // the XMTRX of FTRV); FRCHG and writes of FPSCR swap them. Float registers are raw
 // 32-bit words; a double DRn is the pair fr[n] (high word) and fr[n + 1] (low).

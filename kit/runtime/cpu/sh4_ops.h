@@ -18,6 +18,7 @@
 #pragma once
 
 #include "cpu/sh4_context.h"
+#include "cpu/sh4_fpu_vector.h"
 #include "cpu/sh4_memory.h"
 #include "cpu/sh4_runtime.h"
 
@@ -111,6 +112,23 @@ inline void set_pair(Sh4Context* c, uint32_t reg, uint64_t v) {
     const uint32_t i = reg & 14u;
     bank[i] = static_cast<uint32_t>(v >> 32);
     bank[i + 1] = static_cast<uint32_t>(v);
+}
+
+// A pair to or from memory is two 32-bit transfers: the even register at the
+// address, the odd one at the address + 4. On the little-endian guest the 8 bytes
+// read as one 64-bit value therefore hold the even register in their low half.
+inline void load_pair(Sh4Context* c, uint32_t reg, uint32_t a) {
+    const uint64_t v = read64(c, a);
+    uint32_t* bank = (reg & 1u) ? c->xf : c->fr;
+    const uint32_t i = reg & 14u;
+    bank[i] = static_cast<uint32_t>(v);
+    bank[i + 1] = static_cast<uint32_t>(v >> 32);
+}
+
+inline void store_pair(Sh4Context* c, uint32_t reg, uint32_t a) {
+    const uint32_t* bank = (reg & 1u) ? c->xf : c->fr;
+    const uint32_t i = reg & 14u;
+    write64(c, a, (uint64_t(bank[i + 1]) << 32) | bank[i]);
 }
 
 enum class Op { Add, Sub, Mul, Div, Sqrt, Mac };
@@ -854,13 +872,13 @@ VK_OPDEF(FMOV) {
 }
 inline void fload(Sh4Context* c, uint32_t n, uint32_t a) {
     if (c->fpscr & kFpscrSz)
-        fpu::set_pair(c, n, read64(c, a));
+        fpu::load_pair(c, n, a);
     else
         c->fr[n] = read32(c, a);
 }
 inline void fstore(Sh4Context* c, uint32_t m, uint32_t a) {
     if (c->fpscr & kFpscrSz)
-        write64(c, a, fpu::get_pair(c, m));
+        fpu::store_pair(c, m, a);
     else
         write32(c, a, c->fr[m]);
 }
@@ -992,32 +1010,25 @@ VK_OPDEF(FCNVDS) {
     const float f = VK_UNLIKELY(c->fpscr & kFpscrRm) ? fpu::rz_narrow(d) : static_cast<float>(d);
     c->fpul = fpu::out32(c, f);
 }
-// FIPR FVm,FVn: the inner product into FR(4n + 3).
+// FIPR FVm,FVn: the inner product into FR(4n + 3), rounded once (sh4_fpu_vector.h).
 VK_OPDEF(FIPR) {
     if (c->fpscr & kFpscrPr)
         sh4_fpu_reserved(c, "FIPR");
     const uint32_t vn = (n & 3u) * 4u, vm = (m & 3u) * 4u;
-    float sum = 0.0f;
-    for (uint32_t i = 0; i < 4; ++i)
-        sum += fpu::in32(c, c->fr[vm + i]) * fpu::in32(c, c->fr[vn + i]);
-    c->fr[vn + 3] = fpu::out32(c, sum);
+    c->fr[vn + 3] = fpu::dot4(c, &c->fr[vm], &c->fr[vn]);
 }
-// FTRV XMTRX,FVn: XMTRX is XF0-XF15 in column order.
+// FTRV XMTRX,FVn: XMTRX is XF0-XF15 in column order; each element is rounded once.
 VK_OPDEF(FTRV) {
     if (c->fpscr & kFpscrPr)
         sh4_fpu_reserved(c, "FTRV");
     const uint32_t v = (n & 3u) * 4u;
-    float in[4], out[4];
-    for (uint32_t i = 0; i < 4; ++i)
-        in[i] = fpu::in32(c, c->fr[v + i]);
+    uint32_t in[4], out[4];
+    std::memcpy(in, &c->fr[v], sizeof in);
     for (uint32_t i = 0; i < 4; ++i) {
-        float sum = 0.0f;
-        for (uint32_t j = 0; j < 4; ++j)
-            sum += fpu::in32(c, c->xf[i + 4 * j]) * in[j];
-        out[i] = sum;
+        const uint32_t row[4] = {c->xf[i], c->xf[i + 4], c->xf[i + 8], c->xf[i + 12]};
+        out[i] = fpu::dot4(c, row, in);
     }
-    for (uint32_t i = 0; i < 4; ++i)
-        c->fr[v + i] = fpu::out32(c, out[i]);
+    std::memcpy(&c->fr[v], out, sizeof out);
 }
 // FSCA FPUL,DRn: sine and cosine of the angle in the low 16 bits of FPUL, where
 // 0x10000 is a full turn.

@@ -154,7 +154,9 @@ uint32_t sh4_get_sr(const Sh4Context& c) {
 
 void sh4_set_sr(Sh4Context& c, uint32_t value) {
     value &= kSrWritable;
-    if ((value ^ c.sr) & kSrRb) {
+    // Bank 1 is in use only in privileged mode: with MD clear, RB selects nothing.
+    const auto bank1 = [](uint32_t sr) { return (sr & (kSrMd | kSrRb)) == (kSrMd | kSrRb); };
+    if (bank1(value) != bank1(c.sr)) {
         for (int i = 0; i < 8; ++i)
             std::swap(c.r[i], c.rbank[i]);
     }
