@@ -1,0 +1,166 @@
+#include "developer/developer_form.h"
+
+#include "foundation/text.h"
+#include "gui/localisation.h"
+
+#include <cmath>
+
+namespace vk::developer {
+
+namespace fs = std::filesystem;
+using vk::builder::Request;
+using vk::builder::Result;
+using vk::builder::Step;
+
+namespace {
+
+// Field texts are wide; the host port must not build paths from wide strings through
+// the C locale.
+fs::path as_path(const std::wstring& text) {
+    return path_from_utf8(to_utf8(text));
+}
+std::wstring as_text(const fs::path& path) {
+    return from_utf8(to_utf8(path));
+}
+
+void set_kit(Request& request, const KitFolders& kit) {
+    request.kit = as_path(kit.kit);
+    request.sdl3 = as_path(kit.sdl3);
+}
+
+} // namespace
+
+Request export_request(const FormFields& form, const KitFolders& kit) {
+    Request request;
+    request.disc1 = as_path(form.exportDisc1);
+    request.disc2 = as_path(form.exportDisc2);
+    request.out = as_path(form.exportResources);
+    request.projectDir = as_path(form.exportProject);
+    request.exportOnly = true;
+    set_kit(request, kit);
+    return request;
+}
+
+bool export_complete(const Request& request) {
+    return !request.disc1.empty() && !request.disc2.empty() && !request.out.empty() &&
+           !request.projectDir.empty();
+}
+
+Request build_request(const FormFields& form, const KitFolders& kit) {
+    Request request;
+    request.disc1 = as_path(form.buildDisc1);
+    request.disc2 = as_path(form.buildDisc2);
+    request.out = as_path(form.buildOut);
+    if (!form.buildProject.empty()) {
+        request.fromProject = as_path(form.buildProject);
+    }
+    request.buildType = form.debug ? "Debug" : "Release";
+    request.clean = form.clean;
+    set_kit(request, kit);
+    return request;
+}
+
+bool build_complete(const Request& request) {
+    if (request.disc1.empty() && request.fromProject.empty()) {
+        return false;
+    }
+    if (request.disc1.empty() != request.disc2.empty()) {
+        return false;
+    }
+    return !request.out.empty();
+}
+
+Enabling enabling_for(bool busy, const Result& last) {
+    Enabling on;
+    on.inputs = !busy;
+    on.tabs = !busy;
+    on.cancel = busy;
+    if (!busy && last.ok) {
+        on.openProject = !last.projectDir.empty();
+        on.openFolder = !last.exePath.empty();
+        on.play = !last.exePath.empty();
+    }
+    return on;
+}
+
+std::optional<Box> confirmation_for(const vk::builder::InstallTargetState& target,
+                                    const std::wstring& out, bool autoMode) {
+    if (!target.non_empty_dir || autoMode) {
+        return std::nullopt;
+    }
+    const fs::path base = as_path(out);
+    std::vector<std::wstring> args{as_text(base / "Varnok"), as_text(base / "Varnok.anterior")};
+    if (target.has_marker) {
+        return Box{{"msg.existing", std::move(args)}, BoxIcon::Question};
+    }
+    return Box{{"msg.foreign", std::move(args)}, BoxIcon::Warning};
+}
+
+Text progress_status(Step step, double fraction, const std::wstring& detail) {
+    const auto percent = static_cast<long long>(std::trunc(fraction * 100.0));
+    return {"dev.status.progress",
+            {std::to_wstring(percent), vk::ui::tr(vk::ui::step_key(step)) + L": " + detail}};
+}
+
+unsigned progress_position(double fraction) {
+    // A report outside 0..1 must not wrap the bar around.
+    if (!(fraction > 0.0)) {
+        return 0;
+    }
+    if (fraction >= 1.0) {
+        return 1000;
+    }
+    return static_cast<unsigned>(fraction * 1000.0);
+}
+
+bool step_ends_cancelling(Step step) {
+    return step == Step::Install;
+}
+
+std::wstring render(const Text& text) {
+    return vk::ui::tr_format(text.key, text.args);
+}
+
+JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring& resourcesField) {
+    JobEnd end;
+    if (result.ok) {
+        end.exitCode = 0;
+        end.saveSettings = true;
+        if (jobKind != ExportArea) {
+            end.status = {"dev.status.done", {}};
+            if (!quiet) {
+                end.box = Box{{"dev.msg.done", {as_text(result.installDir)}}, BoxIcon::Information};
+            }
+        } else {
+            const std::wstring project = as_text(result.projectDir);
+            end.status = {"dev.status.exported", {project}};
+            end.buildProject = project;
+            end.buildOut = resourcesField;
+            if (!quiet) {
+                end.box =
+                    Box{{"dev.msg.exported", {project, resourcesField}}, BoxIcon::Information};
+            }
+        }
+        return end;
+    }
+    end.exitCode = result.cancelled ? 3 : 1;
+    end.status = result.cancelled
+                     ? Text{"status.cancelled", {}}
+                     : Text{"dev.status.failed", {vk::ui::tr(vk::ui::step_key(result.step))}};
+    if (!quiet) {
+        const bool moved = !result.previousMovedTo.empty();
+        Text text{moved ? "dev.msg.failed_moved" : "dev.msg.failed",
+                  {render(end.status), from_utf8(result.message), as_text(result.logPath)}};
+        if (moved) {
+            text.args.push_back(as_text(result.previousMovedTo));
+        }
+        end.box = Box{std::move(text), result.cancelled ? BoxIcon::Information : BoxIcon::Error};
+    }
+    return end;
+}
+
+std::size_t log_trim_count(std::size_t length) {
+    return length > kLogKeep ? length / 2 : 0;
+}
+
+} // namespace vk::developer

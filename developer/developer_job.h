@@ -1,0 +1,41 @@
+// The developer program's worker thread, apart from the window: it runs one build job
+// and hands every log line, progress report and the job's result to the window thread
+// as heap payloads of posted window messages.
+//
+// Windows refuses a post when the window thread's queue is full (a chatty compile can
+// fill it while the window trims a long log). A refused log line or progress report is
+// freed and dropped: the log file keeps every line and the next report moves the bar.
+// The result is posted until the window takes it or is gone, because the window stays
+// busy until it arrives.
+#pragma once
+
+#include "builder/records.h"
+#include "gui/poster.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vk::developer {
+
+// WM_APP + 1, + 2, + 3; wParam 0, the payload in lParam.
+inline constexpr unsigned kLogLineMessage = 0x8001;     // std::wstring
+inline constexpr unsigned kProgressMessage = 0x8002;    // ProgressMessage
+inline constexpr unsigned kJobFinishedMessage = 0x8003; // vk::builder::Result
+
+struct ProgressMessage {
+    std::int32_t step = 0;
+    double fraction = 0.0;
+    std::wstring text;
+};
+
+using BuildFunction =
+    std::function<vk::builder::Result(const vk::builder::Request&, const vk::builder::Callbacks&)>;
+
+// The worker's whole work: runs `build` with callbacks that post to `poster`, then
+// posts the result. Returns whether the result was delivered.
+bool workerThreadBody(const vk::builder::Request& request, vk::ui::Poster& poster,
+                      const std::atomic<bool>* cancel, const BuildFunction& build);
+
+} // namespace vk::developer
