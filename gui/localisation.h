@@ -33,11 +33,10 @@ struct Language {
     std::size_t count;
 };
 
-// The two tables, one file each (texts_pt_br.cpp, texts_en_us.cpp).
-extern const TextEntry kTextsPtBr[];
-extern const std::size_t kTextsPtBrCount;
-extern const TextEntry kTextsEnUs[];
-extern const std::size_t kTextsEnUsCount;
+// The two languages, each with its table in a file of its own (texts_pt_br.cpp,
+// texts_en_us.cpp).
+extern const Language kPortugueseBrazil;
+extern const Language kEnglishUs;
 
 // In the order of the language combo boxes: pt-BR, en-US.
 extern const Language* const kLanguages[2];

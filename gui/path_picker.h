@@ -9,6 +9,10 @@
 
 namespace vk::ui {
 
+// A directory that is neither a symbolic link nor a mount point (on Windows: no
+// reparse point, so junctions and mounted volumes do not count either).
+bool is_plain_directory(const std::filesystem::path& path);
+
 // Where the picker starts: `current` itself (folder mode) or its parent (file mode),
 // or `whenEmpty` when `current` is empty; from there up parent by parent until a
 // plain directory is found (a symbolic link or a mount point does not count) or the
