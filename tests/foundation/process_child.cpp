@@ -11,6 +11,9 @@
 //   args           print each later argument as hex of its bytes, one per line, and stop
 //   background MS  start a copy of this program that sleeps MS and then prints "late",
 //                  holding our output pipe; print "grandchild <pid>"
+//   detached MS    the same, the copy in a process group of its own (as Ninja starts
+//                  its commands)
+//   ignoreterm     ignore the polite request to end (SIGTERM) from now on
 //   alive PID      exit with 0 when that process runs, else 1
 //   exit N         exit with N
 #include "foundation/process.h"
@@ -107,6 +110,12 @@ int main(int argc, char** argv) {
             const uint32_t pid = vk::test::start_background("sleep " + next + " hex 6c6174650a");
             put("grandchild " + std::to_string(pid) + "\n");
             ++i;
+        } else if (word == "detached") {
+            const uint32_t pid = vk::test::start_detached("sleep " + next + " hex 6c6174650a");
+            put("grandchild " + std::to_string(pid) + "\n");
+            ++i;
+        } else if (word == "ignoreterm") {
+            vk::test::ignore_terminate_request();
         } else if (word == "alive") {
             return vk::test::process_alive(static_cast<uint32_t>(std::stoul(next))) ? 0 : 1;
         } else if (word == "exit") {

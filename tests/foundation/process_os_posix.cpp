@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <signal.h>
 #include <sstream>
 #include <unistd.h>
@@ -15,9 +17,14 @@ uint32_t current_pid() {
     return static_cast<uint32_t>(getpid());
 }
 
-uint32_t start_background(const std::string& arguments) {
+namespace {
+
+uint32_t start_copy(const std::string& arguments, bool ownGroup) {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (ownGroup) {
+            setpgid(0, 0);
+        }
         std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
         std::vector<std::string> words{self};
         std::istringstream in(arguments);
@@ -35,6 +42,20 @@ uint32_t start_background(const std::string& arguments) {
     return pid > 0 ? static_cast<uint32_t>(pid) : 0;
 }
 
+} // namespace
+
+uint32_t start_background(const std::string& arguments) {
+    return start_copy(arguments, false);
+}
+
+uint32_t start_detached(const std::string& arguments) {
+    return start_copy(arguments, true);
+}
+
+void ignore_terminate_request() {
+    signal(SIGTERM, SIG_IGN);
+}
+
 bool process_alive(uint32_t pid) {
     if (kill(static_cast<pid_t>(pid), 0) != 0) {
         return false;
@@ -44,6 +65,40 @@ bool process_alive(uint32_t pid) {
     std::string skip, state;
     stat >> skip >> skip >> state;
     return stat && state != "Z" && state != "X";
+}
+
+std::vector<uint32_t> descendants(uint32_t pid) {
+    std::map<uint32_t, uint32_t> parentOf;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        std::ifstream stat(e.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream fields(text.substr(close + 1));
+        std::string state;
+        uint32_t parent = 0;
+        if (fields >> state >> parent) {
+            parentOf[static_cast<uint32_t>(std::stoul(name))] = parent;
+        }
+    }
+    std::vector<uint32_t> found;
+    for (const auto& [child, parent] : parentOf) {
+        for (uint32_t up = parent, steps = 0; up > 1 && steps < 1000; ++steps) {
+            if (up == pid) {
+                found.push_back(child);
+                break;
+            }
+            const auto next = parentOf.find(up);
+            up = next == parentOf.end() ? 0 : next->second;
+        }
+    }
+    return found;
 }
 
 std::size_t open_handle_count() {

@@ -372,6 +372,53 @@ TEST(RunProcess, EndsABackgroundGrandchildHoldingThePipe) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(alive, 1) << "grandchild " << pid << " outlived the run";
+    // Ended and reaped: nothing of the run is left below us, not even a zombie.
+    EXPECT_EQ(test::descendants(test::current_pid()), std::vector<uint32_t>{});
+}
+
+// A cancelled or timed-out run ends everything its child started: a grandchild in the
+// child's own process group, one in a group of its own (as Ninja starts its commands,
+// which a signal to the child's group misses), and one whose parent ignores the polite
+// request to end. Nothing of the run is left afterwards, ended processes included.
+TEST(RunProcess, CancelAndTimeOutEndTheWholeTree) {
+    struct Case {
+        const char* script;
+        bool cancel;
+    };
+    const Case cases[] = {
+        {"background 60000 sleep 60000", true},
+        {"detached 60000 sleep 60000", true},
+        {"detached 60000 sleep 60000", false},
+        {"ignoreterm detached 60000 sleep 60000", true},
+        {"ignoreterm detached 60000 sleep 60000", false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.script) + (c.cancel ? ", cancelled" : ", timed out");
+        std::string grandchild;
+        std::atomic<bool> cancel{false};
+        const LineFunction onLine = [&](const std::string& line) {
+            if (line.rfind("grandchild ", 0) == 0) {
+                grandchild = line.substr(11);
+                cancel = c.cancel;
+            }
+        };
+        ProcessResult r;
+        // The time-out doubles until the child got to start its grandchild before it
+        // fired (a Windows child can start slowly under Wine).
+        for (uint32_t timeoutMs = 2000; grandchild.empty() && timeoutMs <= 32000; timeoutMs *= 2) {
+            r = run_process(child_exe() + L" " + from_utf8(c.script), {}, {}, onLine,
+                            c.cancel ? &cancel : nullptr, false, c.cancel ? 0 : timeoutMs);
+        }
+        ASSERT_FALSE(grandchild.empty()) << what;
+        ASSERT_NE(grandchild, "0") << what;
+        EXPECT_TRUE(r.started) << what;
+        EXPECT_EQ(r.cancelled, c.cancel) << what;
+        EXPECT_EQ(r.timedOut, !c.cancel) << what;
+        EXPECT_EQ(r.exitCode, 1) << what;
+        EXPECT_FALSE(test::process_alive(static_cast<uint32_t>(std::stoul(grandchild))))
+            << what << ": grandchild " << grandchild << " outlived the run";
+        EXPECT_EQ(test::descendants(test::current_pid()), std::vector<uint32_t>{}) << what;
+    }
 }
 
 TEST(RunProcess, GivesTheChildExactlyTheEnvironment) {
