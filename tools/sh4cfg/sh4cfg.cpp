@@ -24,9 +24,15 @@
 // recompiler's own recognition wants the MOVA right before the load, so these tables
 // need their entry; tables in that own shape get none.
 //
-// Two kinds of gcc table cannot be described by an entry: byte entries (mov.b,
-// optionally extu.b), and a table that starts right after the BRAF's delay slot (an
-// entry whose table is the BRAF + 4 means a table of BRA/NOP stubs). For those the
+// Without optimisation gcc compiles a switch into
+//     mova table,r0 ; shll2 rX ; mov.l @(r0,rX),rX ; braf rX
+// with 32-bit entries, again relative to the BRAF's PC + 4, the table often right
+// after the BRAF's slot or after the function's literal words.
+//
+// Three kinds of gcc table cannot be described by an entry: byte entries (mov.b,
+// optionally extu.b), 32-bit entries (the recompiler reads a BRAF's entries as 16-bit),
+// and a table that starts right after the BRAF's delay slot (an entry whose table is
+// the BRAF + 4 means a table of BRA/NOP stubs). For those the
 // tool lists every case target under `functions` (the run-time dispatch of the BRAF
 // then reaches them) and the table bytes under `data_ranges`. libgcc's helpers call
 // each other through the GOT (`add r12,rA ; jsr @rA`), which the recompiler cannot
@@ -168,7 +174,7 @@ struct Table {
     uint32_t insn = 0;
     uint32_t table = 0;
     uint32_t count = 0;
-    unsigned entrySize = 2; // 1 for byte tables
+    unsigned entrySize = 2; // 1 for byte tables, 4 for gcc's -O0 tables
     bool unsignedEntries = false;
 };
 
@@ -207,7 +213,9 @@ class Scanner {
                 t.unsignedEntries = true;
                 continue;
             }
-            if ((insn->op == row::MOVW_LD_R0 || insn->op == row::MOVB_LD_R0) && insn->n == x) {
+            if ((insn->op == row::MOVL_LD_R0 || insn->op == row::MOVW_LD_R0 ||
+                 insn->op == row::MOVB_LD_R0) &&
+                insn->n == x) {
                 load = insn;
             }
             break;
@@ -215,7 +223,7 @@ class Scanner {
         if (!load) {
             return std::nullopt;
         }
-        t.entrySize = load->op == row::MOVW_LD_R0 ? 2 : 1;
+        t.entrySize = load->op == row::MOVL_LD_R0 ? 4 : load->op == row::MOVW_LD_R0 ? 2 : 1;
         // Back to the MOVA that puts the table address into R0.
         uint32_t mova = 0;
         for (int k = 0; k < 8 && mova == 0; ++k) {
@@ -316,7 +324,9 @@ class Scanner {
     uint32_t entryTarget(const Table& t, uint32_t k) const {
         const uint32_t f = t.table + t.entrySize * k;
         int32_t value = 0;
-        if (t.entrySize == 2) {
+        if (t.entrySize == 4) {
+            value = int32_t(image_.read16(f) | (uint32_t(image_.read16(f + 2)) << 16));
+        } else if (t.entrySize == 2) {
             value =
                 t.unsignedEntries ? int32_t(image_.read16(f)) : int32_t(int16_t(image_.read16(f)));
         } else {
