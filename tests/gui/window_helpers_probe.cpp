@@ -4,8 +4,9 @@
 //   vk_window_helpers_probe --program developer|recompiler [--title-key KEY] [--idioma CODE]
 //
 // - 300 the shared font as created at the window's DPI: its height and face;
-// - 301 the live fonts after create_ui_font twice more: the distinct handles the helper
-//   handed out that are still fonts, and the process's GDI object count before and after;
+// - 301 the live fonts after create_ui_font twice more: of the distinct handles the
+//   helper handed out, those that are still fonts, and the change of the process's GDI
+//   object count where the system counts them;
 // - 302 whether a control made by create_control carries the shared font;
 // - 303 the current language; 304 switches it; 305 shows show_message with a localised
 //   text and 306 tells which button closed it;
@@ -83,8 +84,12 @@ void create_font_twice() {
     int alive = 0;
     for (HFONT f : handed)
         alive += GetObjectType(f) == OBJ_FONT ? 1 : 0;
-    set_text(301, L"Fontes vivas: " + std::to_wstring(alive) + L"; objetos GDI: " +
-                      std::to_wstring(before) + L" antes, " + std::to_wstring(after) + L" depois");
+    // Wine answers GetGuiResources with 0; the live handles above are the measure there.
+    std::wstring gdi =
+        before == 0 && after == 0
+            ? L"sem contagem neste sistema"
+            : L"a mais " + std::to_wstring(static_cast<long>(after) - static_cast<long>(before));
+    set_text(301, L"Fontes vivas: " + std::to_wstring(alive) + L"; objetos GDI: " + gdi);
 }
 
 void show_language() {
@@ -179,9 +184,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     cls.lpszClassName = kClass;
     RegisterClassExW(&cls);
     UINT dpi = GetDpiForSystem();
-    HWND w = CreateWindowExW(0, kClass, L"Sonda das funções de janela", WS_OVERLAPPEDWINDOW, 40,
-                             40, MulDiv(600, dpi, 96), MulDiv(340, dpi, 96), nullptr, nullptr,
-                             instance, nullptr);
+    HWND w = CreateWindowExW(0, kClass, L"Sonda das funções de janela", WS_OVERLAPPEDWINDOW, 40, 40,
+                             MulDiv(600, dpi, 96), MulDiv(340, dpi, 96), nullptr, nullptr, instance,
+                             nullptr);
     if (!w)
         return 1;
     ShowWindow(w, show);
