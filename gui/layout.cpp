@@ -9,7 +9,7 @@ int scale(int value, int dpi) {
     const std::int64_t product = static_cast<std::int64_t>(value) * dpi;
     const std::int64_t magnitude = (product < 0 ? -product : product) + 48;
     const std::int64_t result = (product < 0 ? -1 : 1) * (magnitude / 96);
-    if (result > INT_MAX || result < INT_MIN) {
+    if (result > INT_MAX || result < -INT_MAX) {
         return -1;
     }
     return static_cast<int>(result);

@@ -12,7 +12,7 @@ struct Rect {
 };
 
 // value * dpi / 96 rounded to the nearest integer, halves away from zero, as Windows'
-// MulDiv rounds; -1 when the result does not fit an int (MulDiv's overflow answer).
+// MulDiv rounds; -1 when the result is beyond +-2147483647 (MulDiv's overflow answer).
 int scale(int value, int dpi);
 
 } // namespace vk::ui

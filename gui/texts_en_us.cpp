@@ -169,7 +169,7 @@ const TextEntry kTexts[] = {
     {"dev.kind.audio", L"Audio"},
     {"dev.kind.config", L"Settings"},
     {"dev.kind.functions", L"Functions"},
-    {"dev.kind.generated", L"Generated C++"},
+    {"dev.kind.generated", L"C++ code"},
     {"dev.kind.mod", L"Mods"},
     {"dev.kind.project", L"Project"},
     {"dev.state.ok", L"OK"},

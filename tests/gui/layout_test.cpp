@@ -30,7 +30,8 @@ TEST(LayoutTest, ScaleRoundsLikeMulDiv) {
         {100, 72, 75},
         {INT_MAX, 96, INT_MAX},
         {INT_MAX, 192, -1},
-        {INT_MIN, 96, INT_MIN},
+        {INT_MIN, 96, -1},
+        {-INT_MAX, 96, -INT_MAX},
         {INT_MIN, 192, -1},
     };
     for (const Case& c : cases) {
