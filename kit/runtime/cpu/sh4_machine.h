@@ -1,7 +1,6 @@
-// The machine around the CPU: time (cycles, VBlanks, the VBlank limit of a headless
-// run), the real-time clock, the program's output and the store queues. One per
-// process; the game's start-up code fills it, the memory slow paths and the event
-// handler use it.
+// The machine around the CPU: time (cycles, VBlanks, the VBlank limit of a run), the real-time
+// clock, the program's output and the store queues. One per process; the game's start-up code fills
+// it, the memory slow paths and the event handler use it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +19,9 @@ struct Machine {
     std::string output;       // bytes written to the output port, not yet flushed
     uint32_t storeQueue[2][8] = {};
     uint32_t qacr[2] = {};
+    // Called at every VBlank when the game runs at the real pace (outside headless
+    // mode, game/pacing.h); it may throw to end the run. Null: no waiting.
+    void (*vblankHook)(uint32_t vblanks) = nullptr;
 };
 
 extern Machine g_machine;
@@ -29,7 +31,7 @@ struct ProgramExit {
     uint32_t code;
 };
 
-// Ends a headless run: the VBlank limit was reached.
+// Ends a run: the VBlank limit (--vblanks) was reached.
 struct VblankLimitReached {
     uint32_t vblanks;
 };

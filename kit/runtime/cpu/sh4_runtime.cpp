@@ -179,6 +179,8 @@ void sh4_event(Sh4Context* c) {
         mc.nextVblank += mc.vblankPeriod;
         if (mc.vblankLimit != 0 && mc.vblanks >= mc.vblankLimit)
             throw VblankLimitReached{mc.vblanks};
+        if (mc.vblankHook)
+            mc.vblankHook(mc.vblanks);
     }
     c->deadline = mc.nextVblank;
 }

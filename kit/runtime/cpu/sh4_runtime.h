@@ -67,8 +67,8 @@ inline void sh4_set_fpscr(Sh4Context& c, uint32_t value) {
 }
 
 // --- time
-// Handles every event due at c->cycles (VBlanks, the VBlank limit of a headless run)
-// and moves c->deadline to the next one.
+// Handles every event due at c->cycles (VBlanks, the VBlank limit, the real pace of a
+// game outside headless mode) and moves c->deadline to the next one.
 void sh4_event(Sh4Context* c);
 // A known busy-wait or SLEEP: time jumps to the next event, which is then handled.
 void sh4_wait(Sh4Context* c);

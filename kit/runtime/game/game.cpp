@@ -3,7 +3,9 @@
 #include "cpu/sh4_gen.h"
 #include "cpu/sh4_machine.h"
 #include "game/boot.h"
+#include "game/console_stop.h"
 #include "game/large_stack.h"
+#include "game/pacing.h"
 #include "game/verify_data.h"
 #include "mods/mod_api.h"
 
@@ -124,7 +126,7 @@ std::string load_boot(const std::filesystem::path& file) {
     return {};
 }
 
-enum class Outcome { Exited, LimitReached, Fault };
+enum class Outcome { Exited, LimitReached, Stopped, Fault };
 
 struct Run {
     Sh4Context* context;
@@ -152,11 +154,35 @@ void run_program(void* arg, uintptr_t stackLow) {
     } catch (const VblankLimitReached& limit) {
         run.outcome = Outcome::LimitReached;
         run.vblanks = limit.vblanks;
+    } catch (const StopRequested& stop) {
+        run.outcome = Outcome::Stopped;
+        run.vblanks = stop.vblanks;
     } catch (const Sh4Fault& fault) {
         run.message = fault.what();
     } catch (const std::exception& e) {
         run.message = e.what();
     }
+}
+
+int report(const Run& run, const Sh4Context& context) {
+    flush_output();
+    switch (run.outcome) {
+    case Outcome::Exited:
+        return 0;
+    case Outcome::LimitReached:
+        std::printf("ok: limite de VBlanks atingido (%u VBlanks, %llu ciclos)\n", run.vblanks,
+                    static_cast<unsigned long long>(context.cycles));
+        std::fflush(stdout);
+        return 0;
+    case Outcome::Stopped:
+        std::printf("encerrado a pedido do jogador (%u VBlanks)\n", run.vblanks);
+        std::fflush(stdout);
+        return 0;
+    case Outcome::Fault:
+        break;
+    }
+    std::fprintf(stderr, "Varnok: falha do programa SH-4: %s\n", run.message.c_str());
+    return 1;
 }
 
 int play(const Options& o) {
@@ -176,28 +202,23 @@ int play(const Options& o) {
     Sh4Context& context = g_cpu;
     context.r[15] = kInitialStack;
     context.deadline = g_machine.nextVblank;
-    g_machine.vblankLimit = o.headless ? o.vblanks : 0;
+    g_machine.vblankLimit = o.vblanks;
     g_machine.rtcStart = o.rtcGiven ? o.rtc : static_cast<uint32_t>(std::time(nullptr));
+
+    // Headless, the program's time runs as fast as the host can; otherwise at the
+    // console's 60 VBlanks a second, until --vblanks or the player's Ctrl-C.
+    if (!o.headless)
+        start_real_time_pacing();
 
     Run run{&context, Outcome::Fault, 0, {}};
     if (!run_with_large_stack(kStackBytes, run_program, &run)) {
         std::fprintf(stderr, "Varnok: nao foi possivel criar a thread do jogo\n");
         return 1;
     }
-    flush_output();
-    switch (run.outcome) {
-    case Outcome::Exited:
-        return 0;
-    case Outcome::LimitReached:
-        std::printf("ok: limite de VBlanks atingido (%u VBlanks, %llu ciclos)\n", run.vblanks,
-                    static_cast<unsigned long long>(context.cycles));
-        std::fflush(stdout);
-        return 0;
-    case Outcome::Fault:
-        break;
-    }
-    std::fprintf(stderr, "Varnok: falha do programa SH-4: %s\n", run.message.c_str());
-    return 1;
+    const int code = report(run, context);
+    if (!o.headless)
+        console_stop_done();
+    return code;
 }
 
 } // namespace
