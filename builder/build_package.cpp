@@ -10,6 +10,8 @@
 #include "foundation/process.h"
 #include "foundation/text.h"
 
+#include <cerrno>
+
 namespace vk::builder::detail {
 
 namespace {
@@ -45,6 +47,27 @@ std::string kit_stamp(const Job& job) {
 void write_raw(const fs::path& file, const std::string& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// The staging marker is what lets the job's guard, or the next job, remove a staging
+// folder; a folder whose marker cannot be written (a full disk) goes at once instead.
+bool mark_staging(const fs::path& staging, const std::string& bytes, std::error_code& ec) {
+    errno = 0;
+    std::ofstream out(staging / ".vk-stage", std::ios::binary | std::ios::trunc);
+    out << bytes;
+    out.close();
+    if (out) {
+        return true;
+    }
+    ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+    return false;
+}
+
+void mark_staging_for_removal(const fs::path& staging) {
+    std::error_code ec;
+    mark_staging(staging, "x", ec);
 }
 
 struct SourceFolders {
@@ -86,7 +109,7 @@ void copy_mods(Job& job) {
     fs::create_directories(mods);
     for (const fs::directory_entry& entry : fs::directory_iterator(job.kit / "mods")) {
         if (entry.is_regular_file()) {
-            fs::copy_file(entry.path(), mods / entry.path().filename());
+            vk::copy_new_file(entry.path(), mods / entry.path().filename());
         }
     }
     int count = 0;
@@ -219,7 +242,7 @@ void link_data(Job& job, const fs::path& staging) {
         std::error_code ec;
         fs::create_hard_link(entry.path(), to, ec);
         if (ec) {
-            fs::copy_file(entry.path(), to);
+            vk::copy_new_file(entry.path(), to);
             ++copies;
         } else {
             ++links;
@@ -234,26 +257,29 @@ void link_data(Job& job, const fs::path& staging) {
 void package_step(Job& job, const fs::path& exe) {
     job.tracker.enter(Step::Package);
     const fs::path staging = make_staging_folder(job);
-    write_raw(staging / ".vk-stage", "pacote temporario do Varnok Builder\n");
+    std::error_code markError;
+    if (!mark_staging(staging, "pacote temporario do Varnok Builder\n", markError)) {
+        throw fs::filesystem_error("montando o pacote", staging / ".vk-stage", markError);
+    }
     job.staging.path = staging;
 
     fs::create_directories(staging / "licencas");
-    fs::copy_file(exe, staging / install_platform::kGameExecutable);
+    vk::copy_new_file(exe, staging / install_platform::kGameExecutable);
     std::error_code ec;
     if (!job.toolchain.crtDir.empty()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(job.toolchain.crtDir)) {
             if (vk::to_upper_ascii(utf8(entry.path().extension())) == ".DLL") {
-                fs::copy_file(entry.path(), staging / entry.path().filename());
+                vk::copy_new_file(entry.path(), staging / entry.path().filename());
             }
         }
     }
-    fs::copy_file(job.kit / "tools" / "dist" / "LEIA-ME.txt", staging / "LEIA-ME.txt");
-    fs::copy_file(job.kit / "LICENSE", staging / "licencas" / "VarnokRecompiled-MIT.txt");
+    vk::copy_new_file(job.kit / "tools" / "dist" / "LEIA-ME.txt", staging / "LEIA-ME.txt");
+    vk::copy_new_file(job.kit / "LICENSE", staging / "licencas" / "VarnokRecompiled-MIT.txt");
     if (fs::is_regular_file(job.sdl3 / "LICENSE.txt", ec)) {
-        fs::copy_file(job.sdl3 / "LICENSE.txt", staging / "licencas" / "SDL3-zlib.txt");
+        vk::copy_new_file(job.sdl3 / "LICENSE.txt", staging / "licencas" / "SDL3-zlib.txt");
     }
     if (fs::is_regular_file(job.toml / "LICENSE", ec)) {
-        fs::copy_file(job.toml / "LICENSE", staging / "licencas" / "tomlplusplus-MIT.txt");
+        vk::copy_new_file(job.toml / "LICENSE", staging / "licencas" / "tomlplusplus-MIT.txt");
     }
     if (job.request.portableSaves) {
         write_install_settings(job, staging);
@@ -351,14 +377,18 @@ void install_step(Job& job) {
         job.result.warning = e.what();
         job.line(std::string("AVISO: ") + e.what());
     } catch (const SwapCancelled&) {
-        write_raw(staging / ".vk-stage", "x");
+        mark_staging_for_removal(staging);
         throw Cancelled{};
     } catch (const SwapError& e) {
-        write_raw(staging / ".vk-stage", "x");
+        mark_staging_for_removal(staging);
         job.result.previousMovedTo = e.movedTo();
         throw StepError(classify_error(e.code(), ErrorKind::Install), e.what());
+    } catch (const fs::filesystem_error&) {
+        // Classified and named by the job's own handler: a full disk stays a full disk.
+        mark_staging_for_removal(staging);
+        throw;
     } catch (const std::exception& e) {
-        write_raw(staging / ".vk-stage", "x");
+        mark_staging_for_removal(staging);
         throw StepError(ErrorKind::Install, e.what());
     }
 }

@@ -1,6 +1,7 @@
 #include "builder/install.h"
 
 #include "builder/install_config.h"
+#include "builder/records.h"
 #include "foundation/file_util.h"
 #include "foundation/text.h"
 
@@ -240,7 +241,10 @@ void carry_user_files(const fs::path& staged, const fs::path& install,
         const fs::path target = staged / relative;
         throw_if(files.create_directories(target.parent_path()), target.parent_path());
         if (!exists_quietly(target)) {
-            throw_if(files.copy(it->path(), target), it->path());
+            // A full disk is the new package's, so it names the copy; anything else
+            // names the user's file that could not be carried over.
+            const std::error_code failed = files.copy(it->path(), target);
+            throw_if(failed, classify_error(failed, 0) == ErrorKind::NoSpace ? target : it->path());
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "builder/install_fs.h"
 
+#include "foundation/file_util.h"
+
 #include <cerrno>
 #include <fstream>
 
@@ -33,10 +35,10 @@ class RealInstallFileSystem final : public InstallFileSystem {
         }
         if (fs::is_symlink(status)) {
             fs::copy_symlink(from, to, ec);
-        } else {
-            fs::copy_file(from, to, ec);
+            return ec;
         }
-        return ec;
+        fs::path failed;
+        return vk::copy_new_file(from, to, failed);
     }
 
     std::error_code write(const fs::path& file, const std::string& bytes) override {

@@ -30,7 +30,7 @@ void copy_file_if_newer(const fs::path& from, const fs::path& to) {
         }
         fs::remove(to);
     }
-    fs::copy_file(from, to);
+    copy_new_file(from, to);
 }
 
 } // namespace
@@ -65,6 +65,13 @@ std::string read_text_trimmed(const fs::path& path) {
         text.pop_back();
     }
     return text;
+}
+
+void copy_new_file(const fs::path& from, const fs::path& to) {
+    fs::path failed;
+    if (const std::error_code ec = copy_new_file(from, to, failed)) {
+        throw fs::filesystem_error("copy_file", failed, failed == to ? from : to, ec);
+    }
 }
 
 void copy_entry(const fs::path& from, const fs::path& to) {

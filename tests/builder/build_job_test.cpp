@@ -11,12 +11,15 @@
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "tests/builder/build_job_support.h"
+#include "tests/foundation/process_os.h"
+#include "tests/foundation/small_disk.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 namespace vk::builder {
@@ -283,11 +286,16 @@ TEST_F(FullJob, CancelInsideLongSteps) {
         // after it to discard.
         {"compiling",
          [&] {
-             // A source newer than its object gives Ninja something to do.
+             // Sources newer than their objects give Ninja several files to compile at
+             // once, each in a process group of its own.
              for (const auto& e : fs::directory_iterator(dir->path() / "cache" / "build")) {
-                 const fs::path source = e.path() / "generated" / "funcs_000.cpp";
-                 if (fs::exists(source)) {
-                     fs::last_write_time(source, fs::file_time_type::clock::now());
+                 if (!fs::is_directory(e.path() / "generated")) {
+                     continue;
+                 }
+                 for (const auto& source : fs::directory_iterator(e.path() / "generated")) {
+                     if (source.path().extension() == ".cpp") {
+                         fs::last_write_time(source.path(), fs::file_time_type::clock::now());
+                     }
                  }
              }
          },
@@ -297,8 +305,10 @@ TEST_F(FullJob, CancelInsideLongSteps) {
     for (const Case& c : cases) {
         c.prepare();
         Hooks hooks;
+        std::size_t runningAtCancel = 0;
         hooks.onLine = [&](const std::string& line, std::atomic<bool>& cancel) {
-            if (c.when(line, "")) {
+            if (c.when(line, "") && !cancel) {
+                runningAtCancel = vk::test::descendants(vk::test::current_pid()).size();
                 cancel = true;
             }
         };
@@ -320,6 +330,71 @@ TEST_F(FullJob, CancelInsideLongSteps) {
             EXPECT_FALSE(fs::exists(work / "data.ok"));
             EXPECT_TRUE(run.logged("disco 1: dados conferidos"));
         }
+        // Nothing the job started is left running (nor unreaped), the compilers of a
+        // cancelled compile included.
+        EXPECT_EQ(vk::test::descendants(vk::test::current_pid()), std::vector<uint32_t>{})
+            << c.what;
+        if (c.step == Step::Compile) {
+            // CMake, Ninja and at least one compiler were running when the flag was set.
+            EXPECT_GE(runningAtCancel, 3u);
+        }
+    }
+}
+
+// The disk of the output folder fills up while the package is made: the job ends with
+// the no-space kind, naming the file it could not write, and the installation stays as
+// it was. The output folder moves to a small file system of its own for this case.
+TEST_F(FullJob, FullDiskWhilePackaging) {
+    ASSERT_TRUE(firstOk) << "the first job failed";
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+        if (entry.is_regular_file()) {
+            bytes += entry.file_size();
+        }
+    }
+    TempDir kept;
+    fs::copy(out(), kept / "saida", fs::copy_options::recursive);
+    vk::test::SmallDisk disk(bytes + 16 * 1024 * 1024, out());
+    if (disk.path().empty()) {
+        GTEST_SKIP() << disk.why();
+    }
+    fs::copy(kept / "saida", out(), fs::copy_options::recursive);
+    const auto before = snapshot(install());
+    const std::string noSpace =
+        vk::describe_error(std::make_error_code(std::errc::no_space_on_device));
+    // With no byte left even the staging marker cannot be written; with a little left,
+    // the copy of the game into the package fails.
+    struct Case {
+        std::uint64_t leftFree;
+        std::string failedFile;
+    };
+    const Case cases[] = {{0, ".vk-stage"}, {64 * 1024, kExe}};
+    for (const Case& c : cases) {
+        const fs::path filler = out() / "enchimento";
+        bool filled = false;
+        Hooks hooks;
+        hooks.onProgress = [&](Step step, double, const std::string&, std::atomic<bool>&) {
+            if (step == Step::Package && !filled) {
+                const std::uint64_t size = vk::test::fill_disk(filler);
+                fs::resize_file(filler, size - c.leftFree);
+                filled = true;
+            }
+        };
+        const JobRun run = run_job(disc_request(out()), hooks);
+        EXPECT_TRUE(filled) << c.failedFile;
+        EXPECT_EQ(run.result.errorKind, 5) << run.result.message << "\n" << all_lines(run);
+        EXPECT_EQ(run.result.step, Step::Package) << c.failedFile;
+        const std::string& message = run.result.message;
+        EXPECT_EQ(message.rfind(
+                      "montando o pacote: " + noSpace + " (" + to_utf8(out() / "Varnok.new-"), 0),
+                  0u)
+            << message;
+        const std::string ending = "/" + c.failedFile + ")";
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), ending.size())), ending)
+            << message;
+        EXPECT_EQ(snapshot(install()), before) << c.failedFile;
+        EXPECT_TRUE(staging_folders(out()).empty()) << c.failedFile;
+        fs::remove(filler);
     }
 }
 

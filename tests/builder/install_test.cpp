@@ -4,6 +4,7 @@
 #include "foundation/text.h"
 #include "tests/builder/install_test_fs.h"
 #include "tests/builder/install_test_tree.h"
+#include "tests/foundation/small_disk.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -444,6 +445,9 @@ TEST_F(InstallTest, WriteFailuresStopBeforeTheSwap) {
         } catch (const fs::filesystem_error& e) {
             EXPECT_EQ(c.message, "") << c.label;
             EXPECT_EQ(e.code(), disk_full_error()) << c.label;
+            // A full disk is the new package's: the error names the file in it.
+            EXPECT_EQ(to_utf8(e.path1()).rfind(to_utf8(staged), 0), 0u)
+                << c.label << ": " << e.path1();
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(e.what(), c.message) << c.label;
         }
@@ -824,6 +828,35 @@ TEST(InstallHelpersTest, MarkerAndNames) {
     EXPECT_EQ(lower_copy(L"ABC-xyz/Data.DLL"), L"abc-xyz/data.dll");
     EXPECT_EQ(lower_copy(from_utf8("\xc3\x81GUA")), from_utf8("\xc3\xa1gua"));
     EXPECT_EQ(lower_copy(L""), L"");
+}
+
+// A real full disk while the user's files are carried over: the system's own no-space
+// error (a full disk for the job, not an I/O error), naming the copy in the new
+// package; the previous installation and the user's files stay exactly as they were.
+TEST(InstallFullDisk, CarryOverOnAFullDiskKeepsThePreviousInstallation) {
+    vk::test::SmallDisk disk(6 * 1024 * 1024);
+    if (disk.path().empty()) {
+        GTEST_SKIP() << disk.why();
+    }
+    const fs::path install = disk / "Varnok";
+    test::make_tree(disk / "Varnok.new-1", test::package("1"));
+    install_package(disk / "Varnok.new-1", install, is_package_entry, nullptr);
+    test::make_tree(install, {{"saves/slot1.sav", "mine"},
+                              {"mods/grande.bin", std::string(4 * 1024 * 1024, 'g')}});
+    const Tree before = test::read_tree(install);
+    const fs::path staged = disk / "Varnok.new-2";
+    test::make_tree(staged, test::package("2"));
+    try {
+        install_package(staged, install, is_package_entry, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
+        EXPECT_EQ(classify_error(e.code(), ErrorKind::Install), ErrorKind::NoSpace);
+        EXPECT_EQ(e.path1(), staged / "mods" / "grande.bin") << e.what();
+    }
+    EXPECT_EQ(test::read_tree(install), before);
+    EXPECT_FALSE(fs::exists(disk / "Varnok.anterior"));
+    EXPECT_FALSE(fs::exists(staged / "mods" / "grande.bin")) << "a partial copy was left";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "foundation/file_util.h"
 
+#include "tests/foundation/small_disk.h"
+#include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,94 @@ TEST(FileUtilTest, CopyEntryFailureNamesTheOperation) {
         EXPECT_TRUE(e.code()) << e.what();
         EXPECT_NE(e.path1().string().find("blocker"), std::string::npos) << e.what();
     }
+}
+
+TEST(FileUtilTest, CopyNewFileCopiesBytesAndPermissions) {
+    test::TempDir dir;
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    }
+    test::write_file(dir / "game", bytes);
+    test::write_file(dir / "empty", "");
+    if (!test::kWindows) {
+        fs::permissions(dir / "game", fs::perms::owner_all | fs::perms::group_read);
+    }
+    copy_new_file(dir / "game", dir / "copy");
+    copy_new_file(dir / "empty", dir / "empty-copy");
+    EXPECT_EQ(test::read_file(dir / "copy"), bytes);
+    EXPECT_TRUE(fs::is_regular_file(dir / "empty-copy"));
+    EXPECT_EQ(fs::file_size(dir / "empty-copy"), 0u);
+    if (!test::kWindows) {
+        EXPECT_EQ(fs::status(dir / "copy").permissions(),
+                  fs::perms::owner_all | fs::perms::group_read);
+    }
+}
+
+// Each failure names the file it concerns, with the system's own error.
+TEST(FileUtilTest, CopyNewFileNamesTheFileAFailureConcerns) {
+    test::TempDir dir;
+    test::write_file(dir / "src", "abc");
+    test::write_file(dir / "taken", "mine");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        const char* what;
+        fs::path from, to;
+        bool targetConcerned;
+        std::errc error;
+    };
+    const Case cases[] = {
+        {"missing source", dir / "absent", dir / "a", false, std::errc::no_such_file_or_directory},
+        {"existing target", dir / "src", dir / "taken", true, std::errc::file_exists},
+        {"missing target folder", dir / "src", dir / "absent" / "a", true,
+         std::errc::no_such_file_or_directory},
+    };
+    for (const Case& c : cases) {
+        fs::path failed;
+        const std::error_code ec = copy_new_file(c.from, c.to, failed);
+        EXPECT_EQ(ec, c.error) << c.what << ": " << ec.message();
+        EXPECT_EQ(failed, c.targetConcerned ? c.to : c.from) << c.what;
+        try {
+            copy_new_file(c.from, c.to);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_EQ(e.code(), c.error) << c.what;
+            EXPECT_EQ(e.path1(), c.targetConcerned ? c.to : c.from) << c.what;
+            EXPECT_EQ(e.path2(), c.targetConcerned ? c.from : c.to) << c.what;
+        }
+    }
+    EXPECT_EQ(test::read_file(dir / "taken"), "mine");
+    fs::path failed;
+    EXPECT_TRUE(copy_new_file(dir / "folder", dir / "b", failed)) << "a folder is not a file";
+    EXPECT_FALSE(fs::exists(dir / "b"));
+}
+
+// The library's copy reports a full disk as "Input/output error" naming the source;
+// ours says the disk is full and names the target, and leaves no partial copy.
+TEST(FileUtilTest, CopyNewFileReportsAFullDiskAsAFullDisk) {
+    test::SmallDisk disk(1024 * 1024);
+    if (disk.path().empty()) {
+        GTEST_SKIP() << disk.why();
+    }
+    test::TempDir dir;
+    test::write_file(dir / "big", std::string(3 * 1024 * 1024, 'x'));
+    fs::path failed;
+    const std::error_code ec = copy_new_file(dir / "big", disk / "big", failed);
+    EXPECT_EQ(ec, std::errc::no_space_on_device) << ec.message();
+    EXPECT_EQ(failed, disk / "big");
+    EXPECT_FALSE(fs::exists(disk / "big"));
+
+    test::write_file(dir / "tree" / "a" / "big", std::string(3 * 1024 * 1024, 'x'));
+    try {
+        copy_entry(dir / "tree", disk / "tree");
+        ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
+        EXPECT_EQ(e.path1(), disk / "tree" / "a" / "big") << e.what();
+    }
+    // The space of the failed copies is free again.
+    test::write_file(disk / "small", std::string(512 * 1024, 'y'));
+    EXPECT_EQ(fs::file_size(disk / "small"), 512u * 1024u);
 }
 
 } // namespace
