@@ -81,6 +81,43 @@ void check_project_folders(Job& job) {
     }
 }
 
+// The output folder holds the work folder and the staging folders beside the
+// installation: inside an installation they would be carried into every later one as
+// the user's files. Neither may the installation path be taken by something that is
+// not a folder. Both are refused before anything is written.
+void check_output_folder(Job& job) {
+    std::error_code ec;
+    fs::path folder = fs::weakly_canonical(job.out, ec);
+    if (ec) {
+        folder = job.out;
+    }
+    for (fs::path dir = folder;; dir = dir.parent_path()) {
+        if (read_install_marker(dir) != 0) {
+            const std::string parent = utf8(dir.parent_path());
+            if (dir == folder) {
+                throw StepError(ErrorKind::Other,
+                                "a pasta de saida " + utf8(job.out) +
+                                    " e uma instalacao feita pelo Builder; escolha a pasta que "
+                                    "a contem (" +
+                                    parent + ")");
+            }
+            throw StepError(ErrorKind::Other, "a pasta de saida " + utf8(job.out) +
+                                                  " fica dentro da instalacao " + utf8(dir) +
+                                                  "; escolha outra pasta, por exemplo " + parent);
+        }
+        if (!dir.has_relative_path()) {
+            break;
+        }
+    }
+    const fs::path install = job.out / job.installName();
+    const fs::file_status status = fs::symlink_status(install, ec);
+    if (fs::exists(status) && !fs::is_directory(fs::status(install, ec))) {
+        throw StepError(ErrorKind::Other,
+                        "a instalacao " + utf8(install) +
+                            " ja existe e nao e uma pasta; escolha outra pasta de saida");
+    }
+}
+
 void remove_stale_staging(Job& job) {
     const std::string prefix = vk::to_utf8(job.request.name) + ".new-";
     std::error_code ec;
@@ -164,6 +201,7 @@ void validate_step(Job& job) {
                             std::to_string(units(job.out)) + " caracteres; maximo " + maxUnits +
                             "). Escolha uma pasta mais curta, por exemplo C:\\Jogos\\Varnok.");
     }
+    check_output_folder(job);
     std::error_code ec;
     fs::create_directories(job.out, ec);
     std::error_code dirError;

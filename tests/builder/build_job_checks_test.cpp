@@ -130,6 +130,62 @@ TEST_F(BuildJobChecks, EachCheckFailsWithItsKindAndText) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// An installation given as the output folder, or a folder inside one, would get the
+// work folder inside the installation; an installation path taken by a file could never
+// be installed. Both are refused before anything is written; the usual output folder,
+// the one that holds the installation, passes.
+TEST_F(BuildJobChecks, OutputFolderInAnInstallationOrInstallationPathNoFolder) {
+    const fs::path parent = dir / "jogos";
+    const fs::path installation = parent / "Varnok";
+    write_file(installation / kExe, "game");
+    write_file(installation / ".vk-install", "133000000000000000\n");
+    write_file(installation / "saves" / "slot1.sav", "mine");
+    write_file(dir / "arquivo" / "Varnok", "a file where the installation goes");
+    const fs::path canonicalInstall = fs::weakly_canonical(installation);
+    const std::string canonicalParent = to_utf8(canonicalInstall.parent_path());
+    struct Case {
+        const char* what;
+        fs::path out;
+        int kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"the installation", installation, 14,
+         "a pasta de saida " + to_utf8(fs::absolute(installation)) +
+             " e uma instalacao feita pelo Builder; escolha a pasta que a contem (" +
+             canonicalParent + ")"},
+        {"a folder in the installation", installation / "saves", 14,
+         "a pasta de saida " + to_utf8(fs::absolute(installation / "saves")) +
+             " fica dentro da instalacao " + to_utf8(canonicalInstall) +
+             "; escolha outra pasta, por exemplo " + canonicalParent},
+        {"a new folder deep in the installation", installation / "novo" / "mais", 14,
+         "a pasta de saida " + to_utf8(fs::absolute(installation / "novo" / "mais")) +
+             " fica dentro da instalacao " + to_utf8(canonicalInstall) +
+             "; escolha outra pasta, por exemplo " + canonicalParent},
+        {"installation path is a file", dir / "arquivo", 14,
+         "a instalacao " + to_utf8(fs::absolute(dir / "arquivo") / "Varnok") +
+             " ja existe e nao e uma pasta; escolha outra pasta de saida"},
+    };
+    const auto before = snapshot(dir.path());
+    for (const Case& c : cases) {
+        Request r = valid();
+        r.out = c.out;
+        const JobRun run = run_step0(r);
+        EXPECT_EQ(run.result.errorKind, c.kind) << c.what;
+        EXPECT_EQ(run.result.step, Step::Validate) << c.what;
+        EXPECT_EQ(run.result.message, c.message) << c.what;
+        EXPECT_EQ(snapshot(dir.path()), before) << c.what << ": something was written";
+    }
+    // A marker of 0 is no installation's; the folder that holds the installation is
+    // the output folder to use.
+    write_file(dir / "zero" / ".vk-install", "0\n");
+    for (const fs::path& usable : {parent, dir / "zero"}) {
+        Request r = valid();
+        r.out = usable;
+        EXPECT_EQ(run_step0(r).result.errorKind, 1) << usable;
+    }
+}
+
 TEST_F(BuildJobChecks, InstallationNamesThatAreNoPlainFolderName) {
     std::vector<std::wstring> names = {L"",     L"a/b", L"a\\b", L"a:b",  L"a*", L"a?",
                                        L"a\"b", L"a<b", L"a>b",  L"a|b",  L".",  L"..",

@@ -39,14 +39,28 @@ expect_line "$work/first.txt" "== compilando"
 grep -q '^> ' "$work/first.txt" && fail "linhas de comando mostradas sem VK_BUILDER_VERBOSE"
 picture >"$work/before.txt"
 
-# Runs a build in the background with the log shown, sends SIGINT once a line matches
-# the pattern, and checks the end. Arguments: case name, step label, pattern, extra options.
+# Processes still working in the work folder (compilers, Ninja, the game), with their
+# command lines.
+leftovers() {
+    local p cwd
+    for p in /proc/[0-9]*; do
+        cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
+        case "$cwd" in
+        "$work" | "$work"/*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;;
+        esac
+    done
+}
+
+# Runs a build in the background with the log shown, sends SIGINT to its process group
+# once a line matches the pattern (as Ctrl-C in a terminal does), and checks the end:
+# nothing it started is left running. Arguments: case name, step label, pattern, extra
+# options.
 interrupt() {
     local name=$1 label=$2 pattern=$3
     shift 3
     local log=$work/$name.txt
     echo "== Ctrl-C: $name"
-    VK_BUILDER_VERBOSE=1 "$builder" --disc "$discs/disco1.cdi" --disc2 "$discs/disco2.cdi" \
+    VK_BUILDER_VERBOSE=1 setsid "$builder" --disc "$discs/disco1.cdi" --disc2 "$discs/disco2.cdi" \
         --out "$out" "$@" >"$log" 2>&1 &
     local pid=$! waited=0
     until grep -qE -- "$pattern" "$log"; do
@@ -60,9 +74,12 @@ interrupt() {
         sleep 0.05
         waited=$((waited + 1))
     done
-    kill -INT "$pid"
+    kill -INT -- "-$pid"
     wait "$pid"
     local rc=$?
+    local left
+    left=$(leftovers)
+    [ -z "$left" ] || fail "$name: processos deixados rodando:"$'\n'"$left"
     [ "$rc" -eq 3 ] || { fail "$name: codigo de saida $rc (esperado 3)"; tail -20 "$log"; }
     expect_line "$log" "falhou em \"$label\": cancelado pelo usuario; a versao instalada anterior foi mantida"
     expect_line "$log" "log completo: $out/.vk-build/builder.log"
@@ -77,7 +94,8 @@ rm -f "$out/.vk-build/data.ok"
 interrupt discos "lendo o disco" '^disco 1: dados conferidos'
 # A long boot test, so the signal meets it and not the installation after it.
 interrupt boot "verificando o executavel" '^> .*--headless' --verify-vblanks 1000000
-interrupt compilacao "compilando" '^> .* --build ' --clean
+# Once Ninja reports a first file done, several compilers run at once.
+interrupt compilacao "compilando" '^\[[0-9]+/[0-9]+\] ' --clean
 
 echo "== so os filmes"
 data=$out/.vk-build/data
