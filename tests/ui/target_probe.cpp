@@ -2,10 +2,11 @@
 // or works, each reporting what the user did in the status line (id 102), so a scenario
 // can check that every driver step reaches the program as a user's action would.
 //
-//   vk_ui_target_probe [--exit-code N] [--box-first]
+//   vk_ui_target_probe [--exit-code N] [--box-first] [ARGS...]
 //
 // --box-first shows a message box before the main window exists; the window's X button
-// ends the program with exit code N (0 by default).
+// ends the program with exit code N (0 by default). Control 111 shows the other
+// arguments, the variable VK_PROBE_NOTE and the working folder, each followed by "|".
 #include <windows.h>
 
 #include <commctrl.h>
@@ -25,6 +26,7 @@ struct Probe {
     HFONT font = nullptr;
     UINT dpi = 96;
     int exitCode = 0;
+    std::wstring startedWith; // what reached the program: other arguments, VK_PROBE_NOTE, folder
 } probe;
 
 int scale(int v) {
@@ -62,7 +64,7 @@ void layout() {
         {100, 12, 12, 300, 24},   {101, 320, 12, 120, 24},  {102, 12, 44, 428, 20},
         {103, 12, 72, 200, 200},  {106, 220, 72, 220, 24},  {104, 12, 104, 428, 26},
         {105, 12, 138, 428, 90},  {107, 12, 236, 100, 24},  {108, 120, 236, 100, 24},
-        {110, 228, 236, 100, 24}, {109, 336, 240, 104, 20},
+        {110, 228, 236, 100, 24}, {109, 336, 240, 104, 20}, {111, 12, 268, 428, 20},
     };
     for (const Place& p : places)
         MoveWindow(item(p.id), scale(p.x), scale(p.y), scale(p.w), scale(p.h), TRUE);
@@ -117,6 +119,7 @@ void create_controls() {
     add(L"BUTTON", L"Desativado", WS_VISIBLE | WS_DISABLED, 108);
     add(L"STATIC", L"", WS_VISIBLE, 109);
     add(L"BUTTON", L"Arquivo…", WS_VISIBLE, 110);
+    add(L"STATIC", probe.startedWith.c_str(), WS_VISIBLE, 111);
 
     HWND tip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                probe.main, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -214,7 +217,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
             probe.exitCode = _wtoi(argv[++i]);
         else if (std::wcscmp(argv[i], L"--box-first") == 0)
             boxFirst = true;
+        else
+            probe.startedWith += std::wstring(argv[i]) + L"|";
     }
+    wchar_t note[256] = L"";
+    GetEnvironmentVariableW(L"VK_PROBE_NOTE", note, 256);
+    wchar_t folder[MAX_PATH] = L"";
+    GetCurrentDirectoryW(MAX_PATH, folder);
+    probe.startedWith += std::wstring(note) + L"|" + folder;
     LocalFree(argv);
     INITCOMMONCONTROLSEX controls{sizeof controls,
                                   ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
@@ -232,7 +242,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     RegisterClassExW(&cls);
     UINT dpi = GetDpiForSystem();
     HWND w = CreateWindowExW(0, kClass, kTitle, WS_OVERLAPPEDWINDOW, 40, 40, MulDiv(470, dpi, 96),
-                             MulDiv(320, dpi, 96), nullptr, nullptr, instance, nullptr);
+                             MulDiv(344, dpi, 96), nullptr, nullptr, instance, nullptr);
     if (!w)
         return 1;
     ShowWindow(w, show);
