@@ -4,7 +4,7 @@
 // line, started hidden in a given folder with an optional environment, its standard
 // output and standard error read through one pipe and handed to a callback line by
 // line, with cancellation and a time-out that end the child's whole process tree (a
-// kill-on-close job object on Windows, a process group on the host port).
+// kill-on-close job object on Windows, the tree taken from /proc on the host port).
 //
 // The command line is one wide string on both platforms: the program is its first
 // token and the arguments follow the CommandLineToArgvW rules that `quote_arg` quotes

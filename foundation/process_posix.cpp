@@ -21,8 +21,8 @@
 // group or in groups of their own. The run's child is reaped last, after its tree: while
 // its zombie stands, its pid and process-group number cannot be handed to anyone else.
 //
-// A run that ends on its own ends its leftovers the same way, without the grace: a
-// background child cannot outlive the run.
+// A run whose child ends on its own kills what is left of the child's group, so a
+// background child cannot outlive the run, and reaps those of them that came to us.
 #include "foundation/process.h"
 
 #include "foundation/text.h"
@@ -638,10 +638,11 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
         }
         if (!gotData) {
             pollfd p[2] = {{pidfd.get(), POLLIN, 0}, {pipeOpen ? readEnd.get() : -1, POLLIN, 0}};
-            if (pidfd.get() >= 0) {
+            if (pidfd.get() >= 0 && !exited) {
                 poll(p, 2, kPollMs);
             } else {
-                // No pidfd (an old kernel): the pipe alone wakes the poll early.
+                // No pidfd (an old kernel), or a child that has ended while the rest of
+                // its tree is still being ended: the pipe alone wakes the poll early.
                 poll(p + 1, 1, kPollMs);
             }
             exited = has_exited(pid);

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace vk::cli {
@@ -99,6 +100,51 @@ TEST(VkBuilderTest, FailedBuildPrintsTheStepTheMessageAndTheLog) {
                               "\n"
                               "falhou em \"conferindo as entradas\": imagem nao encontrada: " +
                               missing + "\nlog completo: " + log + "\n");
+}
+
+// Every entry below a folder with its contents: nothing written shows as no change.
+std::map<std::string, std::string> picture(const fs::path& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        entries[to_utf8(entry.path())] = entry.is_regular_file() ? read_file(entry.path()) : "/";
+    }
+    return entries;
+}
+
+// An installation as the output folder, a folder inside one, and an installation path
+// taken by a file are refused in step 0, with exit code 1 and before anything is
+// written.
+TEST(VkBuilderTest, OutputFolderInAnInstallationIsRefusedUntouched) {
+    TempDir dir;
+    write_file(dir / "d1.cdi", "x");
+    write_file(dir / "d2.cdi", "x");
+    const fs::path installation = dir / "jogos" / "Varnok";
+    write_file(installation / (vk::test::kWindows ? "Varnok.exe" : "Varnok"), "game");
+    write_file(installation / ".vk-install", "133000000000000000\n");
+    write_file(installation / "saves" / "slot1.sav", "mine");
+    write_file(dir / "arquivo" / "Varnok", "not a folder");
+    EnvironmentMap env = vk::read_environment();
+    env[L"VK_BUILDER_CACHE"] = vk::from_utf8(to_utf8(dir / "cache"));
+    const std::pair<fs::path, std::string> cases[] = {
+        {installation, " e uma instalacao feita pelo Builder; escolha a pasta que a contem ("},
+        {installation / "saves", " fica dentro da instalacao "},
+        {dir / "arquivo", ""},
+    };
+    const auto before = picture(dir.path());
+    for (const auto& [out, phrase] : cases) {
+        const Outcome run = run_builder({"--disc", to_utf8(dir / "d1.cdi"), "--disc2",
+                                         to_utf8(dir / "d2.cdi"), "--out", to_utf8(out)},
+                                        env);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        const std::string failed =
+            phrase.empty() ? "falhou em \"conferindo as entradas\": a instalacao " +
+                                 to_utf8(fs::absolute(out) / "Varnok") +
+                                 " ja existe e nao e uma pasta; escolha outra pasta de saida\n"
+                           : "falhou em \"conferindo as entradas\": a pasta de saida " +
+                                 to_utf8(fs::absolute(out)) + phrase;
+        EXPECT_NE(run.output.find(failed), std::string::npos) << run.output;
+        EXPECT_EQ(picture(dir.path()), before) << to_utf8(out) << ": something was written";
+    }
 }
 
 // A job that fails in the toolchain step (no compiler on an empty PATH) after its
