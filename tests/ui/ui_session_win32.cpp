@@ -1,6 +1,7 @@
 #include "tests/ui/ui_session.h"
 
 #include "tests/ui/png_writer.h"
+#include "tests/ui/remote_window.h"
 
 #include <windows.h>
 
@@ -24,29 +25,6 @@ constexpr double kDefaultWait = 30.0; // seconds; generous, but a hung program s
 constexpr UINT kAnswerTimeoutMs = 30000;
 constexpr int kPollMs = 20;
 constexpr UINT kMessageBoxTextId = 0xFFFF;
-
-std::wstring widen(const std::string& s) {
-    if (s.empty())
-        return {};
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                                nullptr, 0);
-    if (n <= 0)
-        throw StepFailed("the text is not valid UTF-8");
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w) {
-    if (w.empty())
-        return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string s(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                        nullptr);
-    return s;
-}
 
 // A text as a report shows it: quoted, with line ends and other control characters
 // visible, so "seen" and "expected" differ visibly.
@@ -113,102 +91,6 @@ bool yes_no(const std::string& s) {
         return false;
     throw StepFailed("expected yes or no, not " + shown(s));
 }
-
-std::wstring class_of(HWND w) {
-    wchar_t name[256] = {};
-    GetClassNameW(w, name, 256);
-    return name;
-}
-
-// The window text across processes; WM_GETTEXT is marshalled by the system.
-std::wstring text_of(HWND w) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs,
-                             &length))
-        throw StepFailed("the program does not answer");
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    SendMessageTimeoutW(w, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                        SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &copied);
-    text.resize(std::min<size_t>(copied, length));
-    return text;
-}
-
-LRESULT send(HWND w, UINT message, WPARAM wp, LPARAM lp) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(w, message, wp, lp, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result))
-        throw StepFailed("the program did not handle the message within 30 s");
-    return static_cast<LRESULT>(result);
-}
-
-std::vector<HWND> top_windows_of(DWORD pid) {
-    struct Search {
-        DWORD pid;
-        std::vector<HWND> found;
-    } search{pid, {}};
-    EnumWindows(
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner == s->pid)
-                s->found.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-std::vector<HWND> descendants(HWND parent) {
-    std::vector<HWND> found;
-    EnumChildWindows(
-        parent,
-        [](HWND w, LPARAM lp) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
-// Memory inside the program for the controls whose messages carry pointers the system
-// does not marshal (list-view cells, tab and header items, tooltips).
-class RemoteMemory {
-  public:
-    RemoteMemory(HANDLE process, size_t size) : process_(process) {
-        address_ = VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-        if (!address_)
-            throw StepFailed("cannot reserve memory in the program (error " +
-                             std::to_string(GetLastError()) + ")");
-    }
-    ~RemoteMemory() { VirtualFreeEx(process_, address_, 0, MEM_RELEASE); }
-    RemoteMemory(const RemoteMemory&) = delete;
-    RemoteMemory& operator=(const RemoteMemory&) = delete;
-
-    char* at(size_t offset) const { return static_cast<char*>(address_) + offset; }
-    void write(size_t offset, const void* data, size_t size) {
-        SIZE_T done = 0;
-        if (!WriteProcessMemory(process_, at(offset), data, size, &done) || done != size)
-            throw StepFailed("cannot write into the program's memory");
-    }
-    void read(size_t offset, void* data, size_t size) const {
-        SIZE_T done = 0;
-        if (!ReadProcessMemory(process_, at(offset), data, size, &done) || done != size)
-            throw StepFailed("cannot read the program's memory");
-    }
-    std::wstring readText(size_t offset, size_t chars) const {
-        std::wstring text(chars, L'\0');
-        read(offset, text.data(), chars * sizeof(wchar_t));
-        text.resize(wcsnlen(text.c_str(), chars));
-        return text;
-    }
-
-  private:
-    HANDLE process_;
-    void* address_ = nullptr;
-};
-
-constexpr size_t kTextChars = 4096;
 
 std::wstring quote_arg(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
@@ -471,20 +353,6 @@ struct Session::State {
              reinterpret_cast<LPARAM>(combo));
     }
 
-    std::vector<std::wstring> comboItems(HWND combo) {
-        std::vector<std::wstring> items;
-        int count = static_cast<int>(send(combo, CB_GETCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            auto length = send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
-            std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
-            send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(text.data()));
-            text.resize(wcsnlen(text.c_str(), text.size()));
-            items.push_back(text);
-        }
-        return items;
-    }
-
     static std::string shownList(const std::vector<std::wstring>& items) {
         std::string out;
         for (const auto& item : items)
@@ -499,25 +367,6 @@ struct Session::State {
             want.push_back(widen(w));
         if (seen != want)
             throw StepFailed(what + " " + shownList(seen) + ", expected " + shownList(want));
-    }
-
-    std::vector<std::wstring> tabTexts(HWND tabs) {
-        int count = static_cast<int>(send(tabs, TCM_GETITEMCOUNT, 0, 0));
-        RemoteMemory memory(process, sizeof(TCITEMW) + kTextChars * sizeof(wchar_t));
-        std::vector<std::wstring> texts;
-        for (int i = 0; i < count; ++i) {
-            TCITEMW item{};
-            item.mask = TCIF_TEXT;
-            item.pszText = reinterpret_cast<wchar_t*>(memory.at(sizeof(TCITEMW)));
-            item.cchTextMax = kTextChars;
-            memory.write(0, &item, sizeof item);
-            wchar_t nothing = 0;
-            memory.write(sizeof(TCITEMW), &nothing, sizeof nothing);
-            send(tabs, TCM_GETITEMW, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(memory.at(0)));
-            texts.push_back(memory.readText(sizeof(TCITEMW), kTextChars));
-        }
-        return texts;
     }
 
     void selectTab(const Step& step) {
@@ -536,54 +385,6 @@ struct Session::State {
                              step.args[1]);
     }
 
-    int listColumns(HWND list) {
-        HWND header = reinterpret_cast<HWND>(send(list, LVM_GETHEADER, 0, 0));
-        return header ? static_cast<int>(send(header, HDM_GETITEMCOUNT, 0, 0)) : 1;
-    }
-
-    std::vector<std::wstring> listRow(HWND list, int row) {
-        int columns = listColumns(list);
-        RemoteMemory memory(process, sizeof(LVITEMW) + kTextChars * sizeof(wchar_t));
-        std::vector<std::wstring> cells;
-        for (int c = 0; c < columns; ++c) {
-            LVITEMW item{};
-            item.mask = LVIF_TEXT;
-            item.iItem = row;
-            item.iSubItem = c;
-            item.pszText = reinterpret_cast<wchar_t*>(memory.at(sizeof(LVITEMW)));
-            item.cchTextMax = kTextChars;
-            memory.write(0, &item, sizeof item);
-            auto length = send(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
-                               reinterpret_cast<LPARAM>(memory.at(0)));
-            cells.push_back(memory.readText(
-                sizeof(LVITEMW),
-                std::min<size_t>(kTextChars, static_cast<size_t>(std::max<LRESULT>(length, 0)))));
-        }
-        return cells;
-    }
-
-    std::vector<std::wstring> listHeader(HWND list) {
-        HWND header = reinterpret_cast<HWND>(send(list, LVM_GETHEADER, 0, 0));
-        if (!header)
-            throw StepFailed("the list view has no header");
-        int count = static_cast<int>(send(header, HDM_GETITEMCOUNT, 0, 0));
-        RemoteMemory memory(process, sizeof(HDITEMW) + kTextChars * sizeof(wchar_t));
-        std::vector<std::wstring> texts;
-        for (int i = 0; i < count; ++i) {
-            HDITEMW item{};
-            item.mask = HDI_TEXT;
-            item.pszText = reinterpret_cast<wchar_t*>(memory.at(sizeof(HDITEMW)));
-            item.cchTextMax = kTextChars;
-            memory.write(0, &item, sizeof item);
-            wchar_t nothing = 0;
-            memory.write(sizeof(HDITEMW), &nothing, sizeof nothing);
-            send(header, HDM_GETITEMW, static_cast<WPARAM>(i),
-                 reinterpret_cast<LPARAM>(memory.at(0)));
-            texts.push_back(memory.readText(sizeof(HDITEMW), kTextChars));
-        }
-        return texts;
-    }
-
     void expectListRow(const Step& step) {
         HWND list = control(step.args[0]);
         if (step.args[1] != "row")
@@ -595,48 +396,12 @@ struct Session::State {
                              " rows, no row " + step.args[2]);
         std::vector<std::string> want(step.args.begin() + 3, step.args.end());
         expectList("row " + step.args[2] + " of list view " + step.args[0] + " shows",
-                   listRow(list, row), want);
-    }
-
-    // The tooltip text of a control, from the program's tooltip windows: tools that
-    // name the control by handle (TTF_IDISHWND) or cover it as their window.
-    std::optional<std::wstring> tooltipOf(HWND target) {
-        constexpr size_t kInfo = (sizeof(TTTOOLINFOW) + 15) & ~size_t{15};
-        RemoteMemory memory(process, kInfo + kTextChars * sizeof(wchar_t));
-        wchar_t* remoteText = reinterpret_cast<wchar_t*>(memory.at(kInfo));
-        for (HWND tip : top_windows_of(pid)) {
-            if (class_of(tip) != TOOLTIPS_CLASSW)
-                continue;
-            int count = static_cast<int>(send(tip, TTM_GETTOOLCOUNT, 0, 0));
-            for (int i = 0; i < count; ++i) {
-                TTTOOLINFOW info{};
-                info.cbSize = sizeof info;
-                info.lpszText = remoteText;
-                memory.write(0, &info, sizeof info);
-                wchar_t nothing = 0;
-                memory.write(kInfo, &nothing, sizeof nothing);
-                if (!send(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i),
-                          reinterpret_cast<LPARAM>(memory.at(0))))
-                    continue;
-                memory.read(0, &info, sizeof info);
-                bool names = (info.uFlags & TTF_IDISHWND)
-                                 ? reinterpret_cast<HWND>(info.uId) == target
-                                 : info.hwnd == target;
-                if (!names)
-                    continue;
-                info.lpszText = remoteText;
-                memory.write(0, &info, sizeof info);
-                memory.write(kInfo, &nothing, sizeof nothing);
-                send(tip, TTM_GETTEXTW, kTextChars, reinterpret_cast<LPARAM>(memory.at(0)));
-                return memory.readText(kInfo, kTextChars);
-            }
-        }
-        return std::nullopt;
+                   list_row(process, list, row), want);
     }
 
     void expectTooltip(const Step& step) {
         HWND w = control(step.args[0]);
-        std::optional<std::wstring> tip = tooltipOf(w);
+        std::optional<std::wstring> tip = tooltip_of(process, pid, w);
         if (!tip)
             throw StepFailed("control " + step.args[0] + " has no tooltip");
         if (*tip != widen(step.args[1]))
@@ -723,9 +488,8 @@ struct Session::State {
         RECT suggested{r.left, r.top,
                        r.left + MulDiv(r.right - r.left, next, static_cast<int>(dpi)),
                        r.top + MulDiv(r.bottom - r.top, next, static_cast<int>(dpi))};
-        RemoteMemory memory(process, sizeof suggested);
-        memory.write(0, &suggested, sizeof suggested);
-        send(main, WM_DPICHANGED, MAKEWPARAM(next, next), reinterpret_cast<LPARAM>(memory.at(0)));
+        send_with_record(process, main, WM_DPICHANGED, MAKEWPARAM(next, next), &suggested,
+                         sizeof suggested);
         dpi = static_cast<UINT>(next);
     }
 
@@ -754,60 +518,12 @@ struct Session::State {
         return p.wstring();
     }
 
-    // The window as the screen shows it. The test run's X server has no window manager,
-    // so the window is raised and repainted first; scenarios hold the display to
-    // themselves while they run, so nothing else comes between.
     std::string screenshot(HWND w, const std::string& name) {
-        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        RedrawWindow(w, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        send(w, WM_NULL, 0, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        send(w, WM_NULL, 0, 0);
-
-        RECT r{};
-        GetWindowRect(w, &r);
-        int width = r.right - r.left, height = r.bottom - r.top;
-        if (width <= 0 || height <= 0)
-            throw StepFailed("the window has no size");
-        HDC screen = GetDC(nullptr);
-        HDC memoryDc = CreateCompatibleDC(screen);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height; // top-down rows
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bool copied = false;
-        if (bitmap) {
-            HGDIOBJ old = SelectObject(memoryDc, bitmap);
-            copied = BitBlt(memoryDc, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-            GdiFlush();
-            SelectObject(memoryDc, old);
-        }
-        std::vector<uint8_t> rgb;
-        if (copied) {
-            rgb.resize(static_cast<size_t>(width) * height * 3);
-            const auto* bgra = static_cast<const uint8_t*>(bits);
-            for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-                rgb[i * 3] = bgra[i * 4 + 2];
-                rgb[i * 3 + 1] = bgra[i * 4 + 1];
-                rgb[i * 3 + 2] = bgra[i * 4];
-            }
-        }
-        if (bitmap)
-            DeleteObject(bitmap);
-        DeleteDC(memoryDc);
-        ReleaseDC(nullptr, screen);
-        if (!copied)
-            throw StepFailed("cannot copy the window from the screen");
-        if (is_uniform(rgb))
+        Picture picture = capture_window(w);
+        if (is_uniform(picture.rgb))
             throw StepFailed("the screenshot is blank (one colour): the window was not drawn");
         std::wstring path = shotPath(name);
-        write_file(path, encode_png(width, height, rgb));
+        write_file(path, encode_png(picture.width, picture.height, picture.rgb));
         return narrow(path);
     }
 
@@ -925,7 +641,7 @@ void Session::run(const Step& step) {
             throw StepFailed("combo " + step.args[0] + " has entry " + std::to_string(seen) +
                              " selected, expected " + step.args[1]);
     } else if (c == "expect-combo-items") {
-        s.expectList("combo " + step.args[0] + " holds", s.comboItems(s.control(step.args[0])),
+        s.expectList("combo " + step.args[0] + " holds", combo_items(s.control(step.args[0])),
                      {step.args.begin() + 1, step.args.end()});
     } else if (c == "select-tab") {
         s.selectTab(step);
@@ -936,7 +652,7 @@ void Session::run(const Step& step) {
             throw StepFailed("tab " + std::to_string(seen) + " is selected, expected " +
                              step.args[1]);
     } else if (c == "expect-tabs") {
-        s.expectList("the tabs read", s.tabTexts(s.control(step.args[0])),
+        s.expectList("the tabs read", tab_texts(s.process, s.control(step.args[0])),
                      {step.args.begin() + 1, step.args.end()});
     } else if (c == "expect-listview-rows") {
         HWND list = s.control(step.args[0]);
@@ -947,7 +663,7 @@ void Session::run(const Step& step) {
     } else if (c == "expect-listview") {
         s.expectListRow(step);
     } else if (c == "expect-listview-header") {
-        s.expectList("the list view's columns are", s.listHeader(s.control(step.args[0])),
+        s.expectList("the list view's columns are", list_header(s.process, s.control(step.args[0])),
                      {step.args.begin() + 1, step.args.end()});
     } else if (c == "expect-tooltip") {
         s.expectTooltip(step);

@@ -71,6 +71,23 @@ int usage(const char* problem) {
     return 2;
 }
 
+// The step as the log shows it: its words after expansion, long ones shortened.
+std::string step_text(const Step& step) {
+    std::string text = step.command;
+    for (const std::string& arg : step.args) {
+        std::string word = arg;
+        if (word.size() > 60) {
+            size_t cut = 57;
+            while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+                --cut; // not inside a UTF-8 sequence
+            word = word.substr(0, cut) + "...";
+        }
+        text +=
+            word.find(' ') == std::string::npos && !word.empty() ? " " + word : " \"" + word + "\"";
+    }
+    return text;
+}
+
 std::string scenario_stem(const std::string& file) {
     return std::filesystem::path(file).stem().string();
 }
@@ -142,7 +159,8 @@ int wmain(int argc, wchar_t** argv) {
             current = &step;
             auto stepBegan = Clock::now();
             session.run(step);
-            std::printf("%4d %-22s %6.2f s\n", step.line, step.command.c_str(), elapsed(stepBegan));
+            std::printf("%4d %6.2f s  %s\n", step.line, elapsed(stepBegan),
+                        step_text(step).c_str());
             std::fflush(stdout);
         }
         current = nullptr;
