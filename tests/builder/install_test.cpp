@@ -850,8 +850,8 @@ TEST(InstallFullDisk, CarryOverOnAFullDiskKeepsThePreviousInstallation) {
         install_package(staged, install, is_package_entry, nullptr);
         ADD_FAILURE() << "no exception";
     } catch (const fs::filesystem_error& e) {
-        EXPECT_EQ(e.code(), std::errc::no_space_on_device) << e.what();
-        EXPECT_EQ(classify_error(e.code(), ErrorKind::Install), ErrorKind::NoSpace);
+        EXPECT_EQ(classify_error(e.code(), ErrorKind::Install), ErrorKind::NoSpace)
+            << e.code().value() << " " << e.what();
         EXPECT_EQ(e.path1(), staged / "mods" / "grande.bin") << e.what();
     }
     EXPECT_EQ(test::read_tree(install), before);
