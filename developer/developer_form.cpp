@@ -99,7 +99,8 @@ std::optional<Box> confirmation_for(const vk::builder::InstallTargetState& targe
 Text progress_status(Step step, double fraction, const std::wstring& detail) {
     const auto percent = static_cast<long long>(std::trunc(fraction * 100.0));
     return {"dev.status.progress",
-            {std::to_wstring(percent), vk::ui::tr(vk::ui::step_key(step)) + L": " + detail}};
+            {std::to_wstring(percent), L": " + detail},
+            {"", vk::ui::step_key(step)}};
 }
 
 unsigned progress_position(double fraction) {
@@ -117,8 +118,18 @@ bool step_ends_cancelling(Step step) {
     return step == Step::Install;
 }
 
+std::vector<std::wstring> rendered_args(const Text& text) {
+    std::vector<std::wstring> args = text.args;
+    for (std::size_t i = 0; i < args.size() && i < text.argKeys.size(); ++i) {
+        if (!text.argKeys[i].empty()) {
+            args[i] = vk::ui::tr(text.argKeys[i]) + args[i];
+        }
+    }
+    return args;
+}
+
 std::wstring render(const Text& text) {
-    return vk::ui::tr_format(text.key, text.args);
+    return vk::ui::tr_format(text.key, rendered_args(text));
 }
 
 JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring& resourcesField) {
@@ -145,8 +156,8 @@ JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring
     }
     end.exitCode = result.cancelled ? 3 : 1;
     end.status = result.cancelled
-                     ? Text{"status.cancelled", {}}
-                     : Text{"dev.status.failed", {vk::ui::tr(vk::ui::step_key(result.step))}};
+                     ? Text{"status.cancelled", {}, {}}
+                     : Text{"dev.status.failed", {L""}, {vk::ui::step_key(result.step)}};
     if (!quiet) {
         const bool moved = !result.previousMovedTo.empty();
         Text text{moved ? "dev.msg.failed_moved" : "dev.msg.failed",

@@ -61,10 +61,14 @@ struct Enabling {
 };
 Enabling enabling_for(bool busy, const vk::builder::Result& last);
 
-// A text of the tables with its placeholder values.
+// A text of the tables with its placeholder values. A value may start with a text of
+// the tables too (argKeys[i], when given and not empty): a step's name in a status line
+// is looked up again whenever the line is shown, so a change of language leaves no
+// word of the old language behind.
 struct Text {
     std::string key;
     std::vector<std::wstring> args;
+    std::vector<std::string> argKeys = {};
 };
 
 enum class BoxIcon { Information, Warning, Error, Question };
@@ -108,6 +112,8 @@ JobEnd job_end(const vk::builder::Result& result, int jobKind, bool quiet,
 
 // The text in the current language.
 std::wstring render(const Text& text);
+// Its values in the current language.
+std::vector<std::wstring> rendered_args(const Text& text);
 
 // The log box keeps about a million characters: before a line goes into a box that
 // holds more, its older half goes. Returns how many leading characters to delete.

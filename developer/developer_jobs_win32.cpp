@@ -116,7 +116,7 @@ void startBuildTab() {
 
 void cancelJob() {
     g_state.cancel.exchange(true);
-    setStatus("status.cancelling", {});
+    setStatus({"status.cancelling", {}, {}});
 }
 
 void setBusy(bool busy) {
@@ -145,8 +145,7 @@ void onProgress(LPARAM payload) {
         EnableWindow(control(CancelButton), FALSE);
     }
     if (!g_state.cancel.load()) {
-        const Text status = progress_status(step, report->fraction, report->text);
-        setStatus(status.key, status.args);
+        setStatus(progress_status(step, report->fraction, report->text));
     }
 }
 
@@ -164,7 +163,7 @@ void onBuildFinished(LPARAM payload) {
         SendMessageW(control(ProgressBar), PBM_SETPOS, 1000, 0);
     }
     g_state.exitCode = end.exitCode;
-    setStatus(end.status.key, end.status.args);
+    setStatus(end.status);
     if (end.buildProject) {
         set_control_text(BldProject, *end.buildProject);
     }

@@ -21,6 +21,9 @@ namespace vk::developer {
 
 struct DeveloperState {
     HWND mainWindow = nullptr;
+    // The window's DPI: the system's at creation, then the one each WM_DPICHANGED
+    // names (Wine keeps answering GetDpiForWindow with the system's).
+    int dpi = 96;
     HWND controls[RowCount + 1] = {}; // by Row; [0] unused
     std::wstring kit;
     std::wstring sdl3;
@@ -36,8 +39,7 @@ struct DeveloperState {
     vk::builder::Result lastResult;
     vk::builder::InspectReport report;
     bool haveReport = false;
-    std::string statusKey = "dev.status.idle";
-    std::vector<std::wstring> statusArgs;
+    Text status{"dev.status.idle", {}, {}};
     std::filesystem::path settingsFile;
 };
 
@@ -60,7 +62,7 @@ void saveSettings();
 LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 void selectTab(int area);
-void setStatus(const std::string& key, const std::vector<std::wstring>& args);
+void setStatus(const Text& status);
 void applyTexts();
 void layoutControls();
 

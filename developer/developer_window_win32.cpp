@@ -236,7 +236,8 @@ BOOL CALLBACK set_font(HWND child, LPARAM font) {
     return TRUE;
 }
 
-void on_dpi_changed(const RECT& suggested) {
+void on_dpi_changed(int dpi, const RECT& suggested) {
+    g_state.dpi = dpi;
     SetWindowPos(g_state.mainWindow, nullptr, suggested.left, suggested.top,
                  suggested.right - suggested.left, suggested.bottom - suggested.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
@@ -328,10 +329,9 @@ void selectTab(int area) {
     layoutControls();
 }
 
-void setStatus(const std::string& key, const std::vector<std::wstring>& args) {
-    g_state.statusKey = key;
-    g_state.statusArgs = args;
-    set_control_text(StatusLine, vk::ui::tr_format(key, args));
+void setStatus(const Text& status) {
+    g_state.status = status;
+    set_control_text(StatusLine, render(status));
 }
 
 void applyTexts() {
@@ -359,7 +359,7 @@ void applyTexts() {
         SendMessageW(type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(vk::ui::tr(key).c_str()));
     }
     SendMessageW(type, CB_SETCURSEL, selected == 1 ? 1 : 0, 0);
-    set_control_text(StatusLine, vk::ui::tr_format(g_state.statusKey, g_state.statusArgs));
+    set_control_text(StatusLine, render(g_state.status));
     fillInspector();
     layoutControls();
 }
@@ -367,8 +367,8 @@ void applyTexts() {
 void layoutControls() {
     RECT client{};
     GetClientRect(g_state.mainWindow, &client);
-    const int dpi = static_cast<int>(GetDpiForWindow(g_state.mainWindow));
-    for (const Placement& p : layout_controls(g_state.area, client.right, client.bottom, dpi)) {
+    for (const Placement& p :
+         layout_controls(g_state.area, client.right, client.bottom, g_state.dpi)) {
         MoveWindow(control(p.row), p.rect.x, p.rect.y, p.rect.w,
                    p.dropHeight ? p.dropHeight : p.rect.h, TRUE);
     }
@@ -378,6 +378,7 @@ LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, L
     switch (message) {
     case WM_CREATE:
         g_state.mainWindow = window;
+        g_state.dpi = static_cast<int>(GetDpiForWindow(window));
         vk::ui::set_main_window(window);
         vk::ui::create_ui_font();
         create_controls();
@@ -391,9 +392,7 @@ LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, L
         on_close();
         return 0;
     case WM_GETMINMAXINFO: {
-        const int dpi =
-            g_state.mainWindow ? static_cast<int>(GetDpiForWindow(g_state.mainWindow)) : 96;
-        const vk::ui::Rect minimum = minimum_window_size(dpi);
+        const vk::ui::Rect minimum = minimum_window_size(g_state.mainWindow ? g_state.dpi : 96);
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = {minimum.w, minimum.h};
         return 0;
@@ -407,7 +406,7 @@ LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, L
         return 0;
     }
     case WM_DPICHANGED:
-        on_dpi_changed(*reinterpret_cast<const RECT*>(lParam));
+        on_dpi_changed(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     case WM_SIZE:
         if (g_state.mainWindow) {

@@ -176,8 +176,10 @@ TEST_F(DeveloperForm, ProgressStatusAndBar) {
     EXPECT_EQ(render(progress_status(Step::Compile, 0.4299, L"f3.cpp")),
               L"42% - Compiling: f3.cpp");
     EXPECT_EQ(render(progress_status(Step::Done, 1.0, L"")), L"100% - Done: ");
+    // A status made in one language is shown whole in the next.
+    const Text compiling = progress_status(Step::Compile, 0.5, L"x");
     vk::ui::set_language("pt-BR");
-    EXPECT_EQ(render(progress_status(Step::Compile, 0.5, L"x")), L"50% - Compilando: x");
+    EXPECT_EQ(render(compiling), L"50% - Compilando: x");
     EXPECT_EQ(progress_position(0.0), 0u);
     EXPECT_EQ(progress_position(0.4299), 429u);
     EXPECT_EQ(progress_position(1.0), 1000u);
@@ -230,6 +232,9 @@ TEST_F(DeveloperForm, EndOfAFailedOrCancelledJob) {
     EXPECT_EQ(end.exitCode, 1);
     EXPECT_EQ(render(end.status), L"Failed at \"Compiling\".");
     EXPECT_FALSE(end.saveSettings);
+    vk::ui::set_language("pt-BR");
+    EXPECT_EQ(render(end.status), L"Falhou em \"Compilando\".");
+    vk::ui::set_language("en-US");
     ASSERT_TRUE(end.box);
     EXPECT_EQ(end.box->icon, BoxIcon::Error);
     const std::wstring text = render(end.box->text);
