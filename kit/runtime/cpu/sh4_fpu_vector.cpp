@@ -32,26 +32,35 @@ uint32_t operand(const Sh4Context* c, uint32_t w) {
     return w;
 }
 
+// A nonzero product: magnitude * 2^(position - 298), negative or not.
+struct Term {
+    bool negative;
+    uint64_t magnitude;
+    int position;
+};
+
 class Accumulator {
   public:
-    void add(uint32_t negative, uint64_t magnitude, int position) {
-        const int i = position >> 5, shift = position & 31;
-        // The magnitude has at most 48 bits: shifted, it spans three digits.
-        const uint64_t low = (magnitude << shift) & 0xFFFFFFFFu;
-        const uint64_t high = shift == 0 ? magnitude >> 32 : magnitude >> (32 - shift);
-        const int64_t s = negative ? -1 : 1;
-        digit_[i] += s * static_cast<int64_t>(low);
-        digit_[i + 1] += s * static_cast<int64_t>(high & 0xFFFFFFFFu);
-        digit_[i + 2] += s * static_cast<int64_t>(high >> 32);
-        if (i < lowest_)
-            lowest_ = i;
+    // Only the digits the terms reach are cleared and used: the sum of four products
+    // of similar size spans a handful of them.
+    Accumulator(const Term* terms, int count) {
+        for (int t = 0; t < count; ++t) {
+            const int i = terms[t].position >> 5;
+            lowest_ = i < lowest_ ? i : lowest_;
+            highest_ = i + 2 > highest_ ? i + 2 : highest_;
+        }
+        for (int i = lowest_; i <= highest_; ++i)
+            digit_[i] = 0;
+        for (int t = 0; t < count; ++t)
+            add(terms[t]);
     }
 
     // Propagates the carries; true when the sum is negative, and then the digits
-    // hold its magnitude.
+    // hold its magnitude. Each term is below 2^16 in its highest digit, so the sum of
+    // four fits in the digits touched and what carries out of them is its sign.
     bool normalise() {
         int64_t carry = 0;
-        for (int i = lowest_; i < kDigits; ++i) {
+        for (int i = lowest_; i <= highest_; ++i) {
             const int64_t v = digit_[i] + carry;
             digit_[i] = v & 0xFFFFFFFF;
             carry = v >> 32; // arithmetic: a borrow is -1
@@ -60,7 +69,7 @@ class Accumulator {
             return false;
         // Two's complement of the whole number.
         int64_t add = 1;
-        for (int i = lowest_; i < kDigits; ++i) {
+        for (int i = lowest_; i <= highest_; ++i) {
             const int64_t v = (~digit_[i] & 0xFFFFFFFF) + add;
             digit_[i] = v & 0xFFFFFFFF;
             add = v >> 32;
@@ -70,7 +79,7 @@ class Accumulator {
 
     // Position of the highest set bit, or -1 for zero.
     int top() const {
-        for (int i = kDigits - 1; i >= lowest_; --i) {
+        for (int i = highest_; i >= lowest_; --i) {
             if (digit_[i] != 0)
                 return 32 * i + 31 - std::countl_zero(static_cast<uint32_t>(digit_[i]));
         }
@@ -97,23 +106,39 @@ class Accumulator {
     }
 
   private:
-    uint64_t digit(int i) const { return i < kDigits ? static_cast<uint64_t>(digit_[i]) : 0; }
+    void add(const Term& t) {
+        const int i = t.position >> 5, shift = t.position & 31;
+        // The magnitude has at most 48 bits: shifted, it spans three digits.
+        const uint64_t low = (t.magnitude << shift) & 0xFFFFFFFFu;
+        const uint64_t high = shift == 0 ? t.magnitude >> 32 : t.magnitude >> (32 - shift);
+        const int64_t s = t.negative ? -1 : 1;
+        digit_[i] += s * static_cast<int64_t>(low);
+        digit_[i + 1] += s * static_cast<int64_t>(high & 0xFFFFFFFFu);
+        digit_[i + 2] += s * static_cast<int64_t>(high >> 32);
+    }
 
-    int64_t digit_[kDigits] = {};
+    uint64_t digit(int i) const {
+        return i >= lowest_ && i <= highest_ ? static_cast<uint64_t>(digit_[i]) : 0;
+    }
+
+    int64_t digit_[kDigits]; // only lowest_ to highest_ are in use
     int lowest_ = kDigits;
+    int highest_ = -1;
 };
 
 // The exact sum of finite products, rounded once.
 uint32_t round_sum(const Sh4Context* c, const Split (&a)[4], const Split (&b)[4]) {
-    Accumulator acc;
+    Term terms[4];
+    int count = 0;
     bool allNegativeZeros = true;
     for (int i = 0; i < 4; ++i) {
-        const uint32_t negative = a[i].sign ^ b[i].sign;
+        const bool negative = (a[i].sign ^ b[i].sign) != 0;
         const uint64_t magnitude = uint64_t(a[i].significand) * b[i].significand;
         allNegativeZeros = allNegativeZeros && negative && magnitude == 0;
         if (magnitude != 0)
-            acc.add(negative, magnitude, a[i].position + b[i].position);
+            terms[count++] = {negative, magnitude, a[i].position + b[i].position};
     }
+    Accumulator acc(terms, count);
     const uint32_t sign = acc.normalise() ? 0x80000000u : 0u;
     const int top = acc.top();
     if (top < 0)
