@@ -676,7 +676,7 @@ void Session::run(const Step& step) {
             c == "wait-enabled");
     } else if (c == "expect-checked") {
         s.expectFlag(
-            step, [](HWND w) { return SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED; },
+            step, [](HWND w) { return send(w, BM_GETCHECK, 0, 0) == BST_CHECKED; },
             "checked", false);
     } else if (c == "expect-title") {
         s.needMain();
