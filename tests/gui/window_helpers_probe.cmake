@@ -16,5 +16,5 @@ if(WIN32)
     vk_ui_scenario(gui.window_helpers.recompiler window_helpers_recompiler.scn
                    PROGRAM vk_window_helpers_probe DPI 144 VARS FONT_HEIGHT=-17)
     vk_ui_scenario(gui.window_helpers.language window_helpers_language.scn
-                   PROGRAM vk_window_helpers_probe DPI 96)
+                   PROGRAM vk_window_helpers_probe DPI 96 144)
 endif()
