@@ -178,8 +178,8 @@ TEST_F(WindowHelpersTest, ScaleForWindowUsesTheWindowsDpi) {
     EXPECT_EQ(scale_for_window(640), 640) << "96 DPI before the main window exists";
 }
 
-// The labels with the narrowest room in the two windows' layouts at 96 DPI, less the
-// room a button's frame takes.
+// Texts with little room in the two windows' layouts at 96 DPI (less what a button's
+// frame or a list cell's margin takes).
 TEST_F(WindowHelpersTest, ShortLabelsFitTheirPlaces) {
     set_main_window(nullptr); // measure at 96 DPI
     create_ui_font();
@@ -217,6 +217,20 @@ TEST_F(WindowHelpersTest, ShortLabelsFitTheirPlaces) {
         {"dev.state.pending", 180},
         {"dev.mod.yes", 40},
         {"dev.mod.no", 40},
+        // One-line full rows of the two windows at their smallest sizes.
+        {"app.intro", 560},
+        {"portable.check", 540},
+        {"disc.label", 560},
+        {"out.label", 560},
+        {"dev.bld.disc", 610},
+        {"dev.bld.disc2", 610},
+        {"dev.insp.dir", 610},
+        {"dev.clean", 590},
+        // Two-line rows, with room for where the lines break.
+        {"portable.off", 900},
+        {"portable.on", 900},
+        {"dev.exp.intro", 1000},
+        {"dev.bld.intro", 1000},
     };
     for (const Language* lang : languages()) {
         set_language(lang->code);
