@@ -29,7 +29,8 @@ class Session {
     Session& operator=(const Session&) = delete;
 
     void run(const Step& step);
-    // After a failure: a picture of the main window, when there is one; empty when not.
+    // After a failure: pictures of the main window and of a message box that is up;
+    // their paths, or empty when there was nothing to photograph.
     std::string failureScreenshot(const std::string& name);
     // Whether the program is still running; the driver calls a scenario that leaves it
     // running a failure, since the next test would meet its window.

@@ -587,12 +587,22 @@ bool Session::programRunning() const {
 }
 
 std::string Session::failureScreenshot(const std::string& name) {
-    try {
-        if (s_->main && IsWindow(s_->main))
-            return s_->screenshot(s_->main, name);
-    } catch (const std::exception&) {
+    std::string shots;
+    auto take = [&](HWND w, const std::string& file) {
+        try {
+            std::string path = s_->screenshot(w, file);
+            shots += (shots.empty() ? "" : ", ") + path;
+        } catch (const std::exception&) {
+        }
+    };
+    if (s_->main && IsWindow(s_->main))
+        take(s_->main, name);
+    // A message box often tells why: it is photographed on its own as well.
+    if (HWND box = s_->process ? s_->findBox() : nullptr) {
+        std::string stem = name.ends_with(".png") ? name.substr(0, name.size() - 4) : name;
+        take(box, stem + "-box.png");
     }
-    return {};
+    return shots;
 }
 
 void Session::run(const Step& step) {
@@ -676,8 +686,8 @@ void Session::run(const Step& step) {
             c == "wait-enabled");
     } else if (c == "expect-checked") {
         s.expectFlag(
-            step, [](HWND w) { return send(w, BM_GETCHECK, 0, 0) == BST_CHECKED; },
-            "checked", false);
+            step, [](HWND w) { return send(w, BM_GETCHECK, 0, 0) == BST_CHECKED; }, "checked",
+            false);
     } else if (c == "expect-title") {
         s.needMain();
         std::wstring title = text_of(s.main);

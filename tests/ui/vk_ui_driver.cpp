@@ -26,7 +26,7 @@
 // names go under --shots, else under VK_UI_SHOTS, else the working folder.
 //
 // Exit code: 0 every step passed; 1 a step failed (reported as file:line, the step, what
-// was seen and what was expected, with a picture of the window when it was up); 2 the
+// was seen and what was expected, with pictures of the window and of a box that is up); 2 the
 // command line or the scenario file is wrong (reported before anything is started).
 // The started program is ended when the scenario ends without waiting for its exit.
 #include "tests/ui/scenario.h"
@@ -177,7 +177,7 @@ int wmain(int argc, wchar_t** argv) {
             scenario_stem(file) + (dpi != variables.end() ? "-" + dpi->second : "") +
             ".failure.png");
         if (!shot.empty())
-            std::fprintf(stdout, "       the window at the failure: %s\n", shot.c_str());
+            std::fprintf(stdout, "       pictures at the failure: %s\n", shot.c_str());
         std::fflush(stdout);
         return 1;
     }
