@@ -14,16 +14,16 @@ using vk::builder::Result;
 using vk::builder::Step;
 
 // Every case starts in en-US and leaves it so.
-struct FormTest : ::testing::Test {
-    FormTest() { vk::ui::set_language("en-US"); }
-    ~FormTest() override { vk::ui::set_language("en-US"); }
+struct RecompilerFormTest : ::testing::Test {
+    RecompilerFormTest() { vk::ui::set_language("en-US"); }
+    ~RecompilerFormTest() override { vk::ui::set_language("en-US"); }
 };
 
 bool contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;
 }
 
-TEST_F(FormTest, TheRequestCarriesTheFormAndAlwaysTheSavesChoice) {
+TEST_F(RecompilerFormTest, TheRequestCarriesTheFormAndAlwaysTheSavesChoice) {
     for (bool portable : {false, true}) {
         FormValues form{L"d1.cdi", L"d2 \u00e9.cdi", L"sa\u00edda", portable, "kit", "sdl"};
         const vk::builder::Request r = makeRequest(form);
@@ -45,7 +45,7 @@ TEST_F(FormTest, TheRequestCarriesTheFormAndAlwaysTheSavesChoice) {
     }
 }
 
-TEST_F(FormTest, ABuildNeedsBothImagesAndTheFolder) {
+TEST_F(RecompilerFormTest, ABuildNeedsBothImagesAndTheFolder) {
     const struct {
         const wchar_t *disc1, *disc2, *out;
         bool complete;
@@ -69,13 +69,13 @@ InstallTargetState target(bool nonEmpty, bool marker, bool portable) {
     return t;
 }
 
-TEST_F(FormTest, NothingIsAskedForAMissingOrEmptyFolderOrUnderAuto) {
+TEST_F(RecompilerFormTest, NothingIsAskedForAMissingOrEmptyFolderOrUnderAuto) {
     EXPECT_TRUE(installQuestions(target(false, false, false), false, false).empty());
     EXPECT_TRUE(installQuestions(target(true, true, true), false, true).empty());
     EXPECT_TRUE(installQuestions(target(true, false, false), true, true).empty());
 }
 
-TEST_F(FormTest, AnInstallationWithTheSameSavesChoiceIsAskedAboutOnce) {
+TEST_F(RecompilerFormTest, AnInstallationWithTheSameSavesChoiceIsAskedAboutOnce) {
     for (bool portable : {false, true}) {
         const auto q = installQuestions(target(true, true, portable), portable, false);
         ASSERT_EQ(q.size(), 1u);
@@ -88,7 +88,7 @@ TEST_F(FormTest, AnInstallationWithTheSameSavesChoiceIsAskedAboutOnce) {
     }
 }
 
-TEST_F(FormTest, AChangedSavesChoiceIsAskedAboutSecondCurrentLocationFirst) {
+TEST_F(RecompilerFormTest, AChangedSavesChoiceIsAskedAboutSecondCurrentLocationFirst) {
     auto q = installQuestions(target(true, true, true), false, false);
     ASSERT_EQ(q.size(), 2u);
     EXPECT_TRUE(contains(q[0].text, L"There is already an installation"));
@@ -112,7 +112,7 @@ TEST_F(FormTest, AChangedSavesChoiceIsAskedAboutSecondCurrentLocationFirst) {
         << vk::to_utf8(q[1].text);
 }
 
-TEST_F(FormTest, AFolderWithoutMarkerIsAForeignFolder) {
+TEST_F(RecompilerFormTest, AFolderWithoutMarkerIsAForeignFolder) {
     for (bool portable : {false, true}) {
         // The saves question belongs to our own installations only.
         const auto q = installQuestions(target(true, false, !portable), portable, false);
@@ -128,7 +128,7 @@ TEST_F(FormTest, AFolderWithoutMarkerIsAForeignFolder) {
     }
 }
 
-TEST_F(FormTest, ErrorKindKeys) {
+TEST_F(RecompilerFormTest, ErrorKindKeys) {
     const char* expected[] = {"",
                               "status.cancelled",
                               "err.missing_input",
@@ -152,7 +152,7 @@ TEST_F(FormTest, ErrorKindKeys) {
     }
 }
 
-TEST_F(FormTest, ProgressMovesTheBarAndNamesTheStep) {
+TEST_F(RecompilerFormTest, ProgressMovesTheBarAndNamesTheStep) {
     const struct {
         int step;
         double fraction;
@@ -181,7 +181,7 @@ TEST_F(FormTest, ProgressMovesTheBarAndNamesTheStep) {
     }
 }
 
-TEST_F(FormTest, TheStatusLineIsComposedInTheCurrentLanguage) {
+TEST_F(RecompilerFormTest, TheStatusLineIsComposedInTheCurrentLanguage) {
     EXPECT_EQ(statusLineText("status.progress", {}, "step.compile", 42), L"42% - Compiling");
     EXPECT_EQ(statusLineText("status.failed", {}, "step.verify", 0),
               L"Could not complete the \"Testing the built game\" step.");
@@ -206,7 +206,7 @@ Result failed(int kind, Step step) {
     return r;
 }
 
-TEST_F(FormTest, ASuccessfulBuildEndsWithTheFolderAndExitCodeZero) {
+TEST_F(RecompilerFormTest, ASuccessfulBuildEndsWithTheFolderAndExitCodeZero) {
     Result r;
     r.ok = true;
     r.installDir = fs::path("out") / "Varnok";
@@ -235,7 +235,7 @@ TEST_F(FormTest, ASuccessfulBuildEndsWithTheFolderAndExitCodeZero) {
                                      pathText(r.logPath)));
 }
 
-TEST_F(FormTest, ACancelledBuildEndsWithExitCodeThree) {
+TEST_F(RecompilerFormTest, ACancelledBuildEndsWithExitCodeThree) {
     Result r = failed(1, Step::Compile);
     r.cancelled = true;
     const EndOfBuild e = endOfBuild(r);
@@ -246,7 +246,7 @@ TEST_F(FormTest, ACancelledBuildEndsWithExitCodeThree) {
     EXPECT_EQ(e.icon, BoxIcon::Information);
 }
 
-TEST_F(FormTest, AFailedBuildSaysWhatToDoByKindAndPointsToTheLog) {
+TEST_F(RecompilerFormTest, AFailedBuildSaysWhatToDoByKindAndPointsToTheLog) {
     const struct {
         int kind;
         const wchar_t* start;
@@ -283,7 +283,7 @@ TEST_F(FormTest, AFailedBuildSaysWhatToDoByKindAndPointsToTheLog) {
     }
 }
 
-TEST_F(FormTest, AFailedSwapThatMovedThePreviousInstallationSaysWhereItIs) {
+TEST_F(RecompilerFormTest, AFailedSwapThatMovedThePreviousInstallationSaysWhereItIs) {
     Result r = failed(13, Step::Install);
     r.previousMovedTo = fs::path("out") / "Varnok.old-0123456789abcdef";
     const EndOfBuild e = endOfBuild(r);
@@ -300,7 +300,7 @@ TEST_F(FormTest, AFailedSwapThatMovedThePreviousInstallationSaysWhereItIs) {
     EXPECT_TRUE(contains(pt.text, pathText(r.previousMovedTo)));
 }
 
-TEST_F(FormTest, EndTextsFollowTheCurrentLanguage) {
+TEST_F(RecompilerFormTest, EndTextsFollowTheCurrentLanguage) {
     vk::ui::set_language("pt-BR");
     const EndOfBuild e = endOfBuild(failed(8, Step::Validate));
     EXPECT_EQ(e.text, L"Outra recompila\u00e7\u00e3o est\u00e1 usando esta pasta. Espere ela "

@@ -17,8 +17,8 @@ std::wstring wide(const fs::path& path) {
 }
 
 // A program folder with two images, and a saved disc elsewhere.
-struct StartupTest : ::testing::Test {
-    StartupTest() {
+struct RecompilerStartupTest : ::testing::Test {
+    RecompilerStartupTest() {
         write_file(program / "Disc 1.cdi", "1");
         write_file(program / "Disc 2.cdi", "2");
         write_file(elsewhere / "mine1.cdi", "1");
@@ -33,7 +33,7 @@ struct StartupTest : ::testing::Test {
     fs::path elsewhere = dir / "elsewhere";
 };
 
-TEST_F(StartupTest, NoSettingsFillsBothDiscsAndTheDefaultFolder) {
+TEST_F(RecompilerStartupTest, NoSettingsFillsBothDiscsAndTheDefaultFolder) {
     const StartupForm f = start({});
     EXPECT_EQ(f.cdi, wide(program / "Disc 1.cdi"));
     EXPECT_EQ(f.cdi2, wide(program / "Disc 2.cdi"));
@@ -43,7 +43,7 @@ TEST_F(StartupTest, NoSettingsFillsBothDiscsAndTheDefaultFolder) {
     EXPECT_FALSE(f.portable || f.autoMode || f.languageForced);
 }
 
-TEST_F(StartupTest, ASavedDiscThatExistsIsKept) {
+TEST_F(RecompilerStartupTest, ASavedDiscThatExistsIsKept) {
     const StartupForm f = start({wide(elsewhere / "mine1.cdi"), L"", L"C:\\out", "pt-BR"});
     EXPECT_EQ(f.cdi, wide(elsewhere / "mine1.cdi"));
     EXPECT_EQ(f.cdi2, wide(program / "Disc 2.cdi"));
@@ -52,12 +52,12 @@ TEST_F(StartupTest, ASavedDiscThatExistsIsKept) {
     EXPECT_FALSE(f.languageForced);
 }
 
-TEST_F(StartupTest, ASavedDiscThatWasDeletedIsDetectedAgain) {
+TEST_F(RecompilerStartupTest, ASavedDiscThatWasDeletedIsDetectedAgain) {
     const StartupForm f = start({wide(elsewhere / "deleted.cdi"), L"", L"", ""});
     EXPECT_EQ(f.cdi, wide(program / "Disc 1.cdi"));
 }
 
-TEST_F(StartupTest, AGivenDiscIsNeverDetectedEvenWhenMissing) {
+TEST_F(RecompilerStartupTest, AGivenDiscIsNeverDetectedEvenWhenMissing) {
     const StartupForm f =
         start({}, {L"--disc", L"nowhere.cdi", L"--disc2", L"nowhere2.cdi", L"--out", L"o"});
     EXPECT_EQ(f.cdi, L"nowhere.cdi");
@@ -65,13 +65,13 @@ TEST_F(StartupTest, AGivenDiscIsNeverDetectedEvenWhenMissing) {
     EXPECT_EQ(f.out, L"o");
 }
 
-TEST_F(StartupTest, WithoutDocumentsTheFolderStaysEmpty) {
+TEST_F(RecompilerStartupTest, WithoutDocumentsTheFolderStaysEmpty) {
     const StartupForm f = startupForm({}, parseRecompilerOptions({L"p"}), {}, program, {});
     EXPECT_EQ(f.out, L"");
     EXPECT_TRUE(f.kit.empty());
 }
 
-TEST_F(StartupTest, OptionsReplaceKitAndSdl3AndSetTheFlags) {
+TEST_F(RecompilerStartupTest, OptionsReplaceKitAndSdl3AndSetTheFlags) {
     const StartupForm f = start({}, {L"--kit", L"k", L"--sdl3", L"s", L"--auto", L"--portatil"});
     EXPECT_EQ(f.kit, fs::path("k"));
     EXPECT_EQ(f.sdl3, fs::path("s"));
@@ -79,7 +79,7 @@ TEST_F(StartupTest, OptionsReplaceKitAndSdl3AndSetTheFlags) {
     EXPECT_TRUE(f.portable);
 }
 
-TEST_F(StartupTest, OnlyANonEmptyLanguageIsForced) {
+TEST_F(RecompilerStartupTest, OnlyANonEmptyLanguageIsForced) {
     const RecompilerSettings saved{L"", L"", L"", "en-US"};
     StartupForm f = start(saved, {L"--idioma", L"pt-br"});
     EXPECT_TRUE(f.languageForced);
