@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -395,10 +396,16 @@ TEST(RunProcess, CancelAndTimeOutEndTheWholeTree) {
     for (const Case& c : cases) {
         const std::string what = std::string(c.script) + (c.cancel ? ", cancelled" : ", timed out");
         std::string grandchild;
+        bool seenRunning = false;
         std::atomic<bool> cancel{false};
         const LineFunction onLine = [&](const std::string& line) {
             if (line.rfind("grandchild ", 0) == 0) {
                 grandchild = line.substr(11);
+                // The tree as the check below sees it, while it runs.
+                const auto below = test::descendants(test::current_pid());
+                seenRunning =
+                    std::find(below.begin(), below.end(),
+                              static_cast<uint32_t>(std::stoul(grandchild))) != below.end();
                 cancel = c.cancel;
             }
         };
@@ -411,6 +418,7 @@ TEST(RunProcess, CancelAndTimeOutEndTheWholeTree) {
         }
         ASSERT_FALSE(grandchild.empty()) << what;
         ASSERT_NE(grandchild, "0") << what;
+        EXPECT_TRUE(seenRunning) << what;
         EXPECT_TRUE(r.started) << what;
         EXPECT_EQ(r.cancelled, c.cancel) << what;
         EXPECT_EQ(r.timedOut, !c.cancel) << what;
