@@ -162,11 +162,13 @@ void write_package_files(const fs::path& staged, InstallFileSystem& files) {
         list += platform::package_line(relative) + "\n";
     }
     list += std::string(kPackageList) + "\n" + kInstallMarker + "\n";
-    if (files.write(staged / kPackageList, list)) {
-        throw std::runtime_error("nao foi possivel gravar a lista do pacote");
+    // The system's error travels with the failure, so that a full disk is told as one.
+    if (const std::error_code ec = files.write(staged / kPackageList, list)) {
+        throw SwapError("nao foi possivel gravar a lista do pacote", ec);
     }
-    if (files.write(staged / kInstallMarker, std::to_string(platform::filetime_now()) + "\n")) {
-        throw std::runtime_error("nao foi possivel gravar a marca da instalacao");
+    if (const std::error_code ec =
+            files.write(staged / kInstallMarker, std::to_string(platform::filetime_now()) + "\n")) {
+        throw SwapError("nao foi possivel gravar a marca da instalacao", ec);
     }
 }
 
@@ -384,9 +386,10 @@ void install_package(const fs::path& stagedPath, const fs::path& installPath,
     const bool hadInstall = exists_quietly(install);
     if (hadInstall) {
         std::string bytes;
-        if (!platform::journal_bytes(oldName, bytes) || files.write(journal, bytes + "\r\n")) {
-            throw SwapError("nao foi possivel registrar a troca em " + to_utf8(journal),
-                            std::error_code());
+        std::error_code ec;
+        if (!platform::journal_bytes(oldName, bytes) ||
+            (ec = files.write(journal, bytes + "\r\n"))) {
+            throw SwapError("nao foi possivel registrar a troca em " + to_utf8(journal), ec);
         }
     }
 

@@ -441,7 +441,9 @@ TEST_F(InstallTest, WriteFailuresStopBeforeTheSwap) {
             ADD_FAILURE() << c.label << ": no exception";
         } catch (const SwapError& e) {
             EXPECT_EQ(e.what(), c.message) << c.label;
-            EXPECT_EQ(e.code().value(), 0) << c.label;
+            // The system's error comes along: a full disk is classified as one.
+            EXPECT_EQ(e.code(), disk_full_error()) << c.label;
+            EXPECT_EQ(classify_error(e.code(), ErrorKind::Install), ErrorKind::NoSpace) << c.label;
         } catch (const fs::filesystem_error& e) {
             EXPECT_EQ(c.message, "") << c.label;
             EXPECT_EQ(e.code(), disk_full_error()) << c.label;
