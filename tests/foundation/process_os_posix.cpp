@@ -75,7 +75,12 @@ std::vector<uint32_t> descendants(uint32_t pid) {
             continue;
         }
         std::ifstream stat(e.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text;
+        try {
+            text.assign(std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            continue; // the process ended between the listing and the read (ESRCH)
+        }
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos) {
             continue;
