@@ -33,15 +33,6 @@ const char* key_of(const char* const (&keys)[N], std::uint8_t value) {
     return value < N ? keys[value] : keys[0];
 }
 
-// The report keeps wide texts; the host port must not build paths from wide strings
-// through the C locale, so every crossing goes through UTF-8.
-fs::path to_path(const std::wstring& text) {
-    return path_from_utf8(to_utf8(text));
-}
-std::wstring to_wide(const fs::path& path) {
-    return from_utf8(to_utf8(path));
-}
-
 bool is_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
@@ -76,7 +67,7 @@ void add_functions_item(InspectReport& report, const fs::path& dir) {
     item.kind = ItemKind::Functions;
     item.name = "mapa_funcoes.tsv";
     const fs::path map = dir / "mapa_funcoes.tsv";
-    item.manifest = to_wide(map);
+    item.manifest = wide_from_path(map);
     std::ifstream in(map, std::ios::binary);
     if (!in) {
         item.state = ItemState::Missing;
@@ -116,8 +107,8 @@ void add_generated_item(InspectReport& report, const fs::path& dir) {
     item.kind = ItemKind::Generated;
     item.name = "generated";
     const fs::path generated = dir / "generated";
-    item.manifest = to_wide(generated / "dispatch.cpp");
-    item.file = to_wide(generated);
+    item.manifest = wide_from_path(generated / "dispatch.cpp");
+    item.file = wide_from_path(generated);
     item.origin = ItemOrigin::Builder;
     const std::size_t sources = count_entries<fs::directory_iterator>(
         generated, [](const fs::directory_entry& e) { return has_extension(e, ".cpp"); });
@@ -132,7 +123,7 @@ void add_mods_item(InspectReport& report, const fs::path& dir) {
     item.kind = ItemKind::Mod;
     item.name = "mods";
     const fs::path mods = dir / "mods";
-    item.file = to_wide(mods);
+    item.file = wide_from_path(mods);
     item.mod = true;
     item.origin = ItemOrigin::Mod;
     item.state = is_dir(mods) ? ItemState::Ok : ItemState::Absent;
@@ -158,7 +149,7 @@ void add_presets_item(InspectReport& report, const fs::path& dir) {
     item.kind = ItemKind::Project;
     item.name = "CMakePresets.json";
     const fs::path presets = dir / "CMakePresets.json";
-    item.file = item.manifest = to_wide(presets);
+    item.file = item.manifest = wide_from_path(presets);
     item.origin = ItemOrigin::Builder;
     item.state = is_file(presets) ? ItemState::Ok : ItemState::Missing;
     item.detail = "release, debug (MSVC x64)";
@@ -178,7 +169,7 @@ fs::path add_project_file_item(InspectReport& report, const fs::path& dir) {
     item.kind = ItemKind::Project;
     item.name = "vk-projeto.toml";
     const fs::path projectFile = dir / "vk-projeto.toml";
-    item.manifest = to_wide(projectFile);
+    item.manifest = wide_from_path(projectFile);
     if (!is_file(projectFile)) {
         item.state = ItemState::Absent;
         report.items.push_back(std::move(item));
@@ -202,7 +193,7 @@ fs::path add_project_file_item(InspectReport& report, const fs::path& dir) {
         !resources.empty() && stamp.rfind("2 ", 0) == 0 && is_dir(resources / ".vk-build" / "data");
     item.state = prepared ? ItemState::Unverified : ItemState::NotInstalled;
     item.origin = ItemOrigin::Builder;
-    item.file = to_wide(resources);
+    item.file = wide_from_path(resources);
     if (prepared) {
         item.detail += "; recursos preparados (formato atual; conferidos ao compilar, sem o CDI)";
     } else if (!stamp.empty()) {
@@ -219,7 +210,7 @@ void add_config_item(InspectReport& report, const fs::path& install) {
     item.kind = ItemKind::Config;
     item.name = "instalacao.toml";
     const fs::path file = install / "instalacao.toml";
-    item.manifest = to_wide(file);
+    item.manifest = wide_from_path(file);
     if (is_file(file)) {
         std::string warning;
         const InstallConfig config = read_install_config(install, &warning);
@@ -257,24 +248,24 @@ void InspectReport::addMoviesItem(const std::wstring& videoFolder) {
     item.kind = ItemKind::Movie;
     item.state = ItemState::Pending;
     item.origin = ItemOrigin::None;
-    item.manifest = to_wide(to_path(videoFolder) / "manifest.toml");
+    item.manifest = wide_from_path(path_from_wide(videoFolder) / "manifest.toml");
     item.detail =
         "filmes 4X Movie (MOVIES\\*.4XM) tocados pelo jogo; catalogo nativo na etapa VK12";
     items.push_back(std::move(item));
 }
 
 InspectReport inspect_folder(const std::wstring& dir, const std::wstring& name) {
-    const fs::path base = to_path(dir);
+    const fs::path base = path_from_wide(dir);
     if (is_file(base / "mapa_funcoes.tsv") || is_file(base / "generated" / "funcs.h")) {
         return inspect_project(dir);
     }
     const fs::path exe = install_platform::kGameExecutable;
     fs::path install = base;
-    if (!is_file(base / exe) && is_dir(base / to_path(name))) {
-        install = base / to_path(name);
+    if (!is_file(base / exe) && is_dir(base / path_from_wide(name))) {
+        install = base / path_from_wide(name);
     }
     InspectReport report;
-    report.root = to_wide(install);
+    report.root = wide_from_path(install);
     if (!is_dir(install)) {
         report.problems.push_back({ProblemKind::NoInstall, to_utf8(install)});
         return report;
@@ -286,11 +277,11 @@ InspectReport inspect_folder(const std::wstring& dir, const std::wstring& name) 
         report.problems.push_back({ProblemKind::NoData, "data"});
     }
     add_config_item(report, install);
-    report.addMoviesItem(to_wide(install / "data" / "video"));
+    report.addMoviesItem(wide_from_path(install / "data" / "video"));
     InspectItem audio;
     audio.kind = ItemKind::Audio;
     audio.state = ItemState::Pending;
-    audio.manifest = to_wide(install / "data" / "audio" / "manifest.toml");
+    audio.manifest = wide_from_path(install / "data" / "audio" / "manifest.toml");
     report.items.push_back(std::move(audio));
     return report;
 }
@@ -299,14 +290,14 @@ InspectReport inspect_project(const std::wstring& dir) {
     InspectReport report;
     report.isProject = true;
     report.root = dir;
-    const fs::path base = to_path(dir);
+    const fs::path base = path_from_wide(dir);
     add_functions_item(report, base);
     add_generated_item(report, base);
     add_mods_item(report, base);
     add_presets_item(report, base);
     const fs::path resources = add_project_file_item(report, base);
     if (!resources.empty()) {
-        report.addMoviesItem(to_wide(resources / ".vk-build" / "data" / "video"));
+        report.addMoviesItem(wide_from_path(resources / ".vk-build" / "data" / "video"));
     }
     if (!is_file(base / "CMakeLists.txt")) {
         report.problems.push_back({ProblemKind::NoExe, "CMakeLists.txt"});

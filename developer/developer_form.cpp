@@ -14,28 +14,19 @@ using vk::builder::Step;
 
 namespace {
 
-// Field texts are wide; the host port must not build paths from wide strings through
-// the C locale.
-fs::path as_path(const std::wstring& text) {
-    return path_from_utf8(to_utf8(text));
-}
-std::wstring as_text(const fs::path& path) {
-    return from_utf8(to_utf8(path));
-}
-
 void set_kit(Request& request, const KitFolders& kit) {
-    request.kit = as_path(kit.kit);
-    request.sdl3 = as_path(kit.sdl3);
+    request.kit = path_from_wide(kit.kit);
+    request.sdl3 = path_from_wide(kit.sdl3);
 }
 
 } // namespace
 
 Request export_request(const FormFields& form, const KitFolders& kit) {
     Request request;
-    request.disc1 = as_path(form.exportDisc1);
-    request.disc2 = as_path(form.exportDisc2);
-    request.out = as_path(form.exportResources);
-    request.projectDir = as_path(form.exportProject);
+    request.disc1 = path_from_wide(form.exportDisc1);
+    request.disc2 = path_from_wide(form.exportDisc2);
+    request.out = path_from_wide(form.exportResources);
+    request.projectDir = path_from_wide(form.exportProject);
     request.exportOnly = true;
     set_kit(request, kit);
     return request;
@@ -48,11 +39,11 @@ bool export_complete(const Request& request) {
 
 Request build_request(const FormFields& form, const KitFolders& kit) {
     Request request;
-    request.disc1 = as_path(form.buildDisc1);
-    request.disc2 = as_path(form.buildDisc2);
-    request.out = as_path(form.buildOut);
+    request.disc1 = path_from_wide(form.buildDisc1);
+    request.disc2 = path_from_wide(form.buildDisc2);
+    request.out = path_from_wide(form.buildOut);
     if (!form.buildProject.empty()) {
-        request.fromProject = as_path(form.buildProject);
+        request.fromProject = path_from_wide(form.buildProject);
     }
     request.buildType = form.debug ? "Debug" : "Release";
     request.clean = form.clean;
@@ -88,8 +79,9 @@ std::optional<Box> confirmation_for(const vk::builder::InstallTargetState& targe
     if (!target.non_empty_dir || autoMode) {
         return std::nullopt;
     }
-    const fs::path base = as_path(out);
-    std::vector<std::wstring> args{as_text(base / "Varnok"), as_text(base / "Varnok.anterior")};
+    const fs::path base = path_from_wide(out);
+    std::vector<std::wstring> args{wide_from_path(base / "Varnok"),
+                                   wide_from_path(base / "Varnok.anterior")};
     if (target.has_marker) {
         return Box{{"msg.existing", std::move(args)}, BoxIcon::Question};
     }
@@ -140,10 +132,11 @@ JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring
         if (jobKind != ExportArea) {
             end.status = {"dev.status.done", {}};
             if (!quiet) {
-                end.box = Box{{"dev.msg.done", {as_text(result.installDir)}}, BoxIcon::Information};
+                end.box = Box{{"dev.msg.done", {wide_from_path(result.installDir)}},
+                              BoxIcon::Information};
             }
         } else {
-            const std::wstring project = as_text(result.projectDir);
+            const std::wstring project = wide_from_path(result.projectDir);
             end.status = {"dev.status.exported", {project}};
             end.buildProject = project;
             end.buildOut = resourcesField;
@@ -161,9 +154,9 @@ JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring
     if (!quiet) {
         const bool moved = !result.previousMovedTo.empty();
         Text text{moved ? "dev.msg.failed_moved" : "dev.msg.failed",
-                  {render(end.status), from_utf8(result.message), as_text(result.logPath)}};
+                  {render(end.status), from_utf8(result.message), wide_from_path(result.logPath)}};
         if (moved) {
-            text.args.push_back(as_text(result.previousMovedTo));
+            text.args.push_back(wide_from_path(result.previousMovedTo));
         }
         end.box = Box{std::move(text), result.cancelled ? BoxIcon::Information : BoxIcon::Error};
     }

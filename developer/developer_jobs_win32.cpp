@@ -43,7 +43,7 @@ void form_incomplete(const char* key) {
 
 bool confirmExistingInstall(const std::wstring& out) {
     const vk::builder::InstallTargetState target =
-        vk::builder::inspect_install_target(path_from_utf8(to_utf8(out)), L"Varnok");
+        vk::builder::inspect_install_target(path_from_wide(out), L"Varnok");
     const std::optional<Box> question = confirmation_for(target, out, g_state.autoMode);
     return !question || show_box(*question, true) == IDYES;
 }

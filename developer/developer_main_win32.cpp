@@ -6,6 +6,7 @@
 #include "builder/kit_check.h"
 #include "developer/developer_options.h"
 #include "developer/developer_settings.h"
+#include "foundation/process.h"
 #include "foundation/text.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
@@ -13,7 +14,6 @@
 
 #include <commctrl.h>
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -21,22 +21,13 @@
 namespace vk::developer {
 namespace {
 
+// The words after the program's own name.
 std::vector<std::wstring> command_words() {
-    std::vector<std::wstring> words;
-    int count = 0;
-    LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!list) {
-        return words;
+    std::vector<std::wstring> words = split_command_line(GetCommandLineW());
+    if (!words.empty()) {
+        words.erase(words.begin());
     }
-    for (int i = 1; i < count; ++i) {
-        words.emplace_back(list[i]);
-    }
-    LocalFree(list);
     return words;
-}
-
-std::filesystem::path to_path(const std::wstring& text) {
-    return path_from_utf8(to_utf8(text));
 }
 
 bool register_window_class(HINSTANCE instance) {
@@ -55,7 +46,7 @@ int run(HINSTANCE instance, int showCommand) {
     g_state.settingsFile = settingsPath(vk::ui::local_app_data_folder());
     const DeveloperSettings saved = loadSettings(g_state.settingsFile);
     StartOptions options =
-        read_options(command_words(), saved, from_utf8(to_utf8(vk::default_kit_dir())));
+        read_options(command_words(), saved, wide_from_path(vk::default_kit_dir()));
     g_state.kit = options.kit;
     g_state.sdl3 = options.sdl3;
     g_state.autoMode = options.autoMode;
@@ -65,8 +56,8 @@ int run(HINSTANCE instance, int showCommand) {
 
     apply_default_folders(options.settings, vk::ui::documents_folder());
 
-    const std::string kitError =
-        vk::builder::check_source_kit(to_path(g_state.kit), to_path(sdl3_for_check(options)));
+    const std::string kitError = vk::builder::check_source_kit(
+        path_from_wide(g_state.kit), path_from_wide(sdl3_for_check(options)));
     if (!kitError.empty()) {
         if (!g_state.autoMode) {
             MessageBoxW(nullptr,

@@ -140,7 +140,7 @@ std::string requested_language(const StartOptions& options) {
 
 void apply_default_folders(DeveloperSettings& settings, const fs::path& documents) {
     const auto under_documents = [&](const char* name) {
-        return from_utf8(to_utf8(documents.empty() ? fs::path(name) : documents / name));
+        return wide_from_path(documents.empty() ? fs::path(name) : documents / name);
     };
     if (settings.out.empty()) {
         settings.out = under_documents("Varnok Recompilado");
@@ -173,7 +173,7 @@ std::wstring sdl3_for_check(const StartOptions& options) {
     if (!options.sdl3.empty()) {
         return options.sdl3;
     }
-    return from_utf8(to_utf8(path_from_utf8(to_utf8(options.kit)) / "third_party" / "SDL3"));
+    return wide_from_path(path_from_wide(options.kit) / "third_party" / "SDL3");
 }
 
 } // namespace vk::developer

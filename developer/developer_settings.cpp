@@ -15,43 +15,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // Tested in this order; the first key a line starts with takes the line.
-enum Key { Cdi, Cdi2, Out, Projeto, Recursos, Inspecionar, Idioma, Tipo, AreaKey, KeyCount };
-const char* const kKeys[KeyCount] = {
-    "cdi=", "cdi2=", "out=", "projeto=", "recursos=", "inspecionar=", "idioma=", "tipo=", "area="};
-
-void take(DeveloperSettings& settings, Key key, const std::string& value) {
-    switch (key) {
-    case Cdi:
-        settings.cdi = from_utf8(value);
-        break;
-    case Cdi2:
-        settings.cdi2 = from_utf8(value);
-        break;
-    case Out:
-        settings.out = from_utf8(value);
-        break;
-    case Projeto:
-        settings.projeto = from_utf8(value);
-        break;
-    case Recursos:
-        settings.recursos = from_utf8(value);
-        break;
-    case Inspecionar:
-        settings.inspecionar = from_utf8(value);
-        break;
-    case Idioma:
-        settings.idioma = value;
-        break;
-    case Tipo:
-        settings.tipo = tipo_from(value);
-        break;
-    case AreaKey:
-        settings.area = area_from(value);
-        break;
-    case KeyCount:
-        break;
-    }
-}
+struct Field {
+    const char* key;
+    void (*take)(DeveloperSettings&, const std::string& value);
+};
+const Field kFields[] = {
+    {"cdi=", [](DeveloperSettings& s, const std::string& v) { s.cdi = from_utf8(v); }},
+    {"cdi2=", [](DeveloperSettings& s, const std::string& v) { s.cdi2 = from_utf8(v); }},
+    {"out=", [](DeveloperSettings& s, const std::string& v) { s.out = from_utf8(v); }},
+    {"projeto=", [](DeveloperSettings& s, const std::string& v) { s.projeto = from_utf8(v); }},
+    {"recursos=", [](DeveloperSettings& s, const std::string& v) { s.recursos = from_utf8(v); }},
+    {"inspecionar=",
+     [](DeveloperSettings& s, const std::string& v) { s.inspecionar = from_utf8(v); }},
+    {"idioma=", [](DeveloperSettings& s, const std::string& v) { s.idioma = v; }},
+    {"tipo=", [](DeveloperSettings& s, const std::string& v) { s.tipo = tipo_from(v); }},
+    {"area=", [](DeveloperSettings& s, const std::string& v) { s.area = area_from(v); }},
+};
 
 const std::wstring& first_non_empty(const std::wstring& a, const std::wstring& b) {
     return a.empty() ? b : a;
@@ -60,10 +39,7 @@ const std::wstring& first_non_empty(const std::wstring& a, const std::wstring& b
 } // namespace
 
 fs::path settingsPath(const fs::path& localAppData) {
-    if (localAppData.empty()) {
-        return {};
-    }
-    return localAppData / "VarnokRecomp" / "builder.ini";
+    return vk::ui::settings_file_path(localAppData, "builder.ini");
 }
 
 std::string tipo_from(const std::string& value) {
@@ -87,9 +63,9 @@ DeveloperSettings loadSettings(const fs::path& file) {
         return settings;
     }
     for (const std::string& line : *lines) {
-        for (int key = 0; key < KeyCount; ++key) {
-            if (std::optional<std::string> value = vk::ui::value_after_key(line, kKeys[key])) {
-                take(settings, static_cast<Key>(key), *value);
+        for (const Field& field : kFields) {
+            if (std::optional<std::string> value = vk::ui::value_after_key(line, field.key)) {
+                field.take(settings, *value);
                 break;
             }
         }

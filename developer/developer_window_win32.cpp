@@ -128,8 +128,8 @@ void browseIntoEdit(Row field, bool folder, const char* titleKey) {
 }
 
 void open_with_shell(const std::filesystem::path& target, const std::filesystem::path& folder) {
-    const std::wstring file = from_utf8(to_utf8(target));
-    const std::wstring directory = from_utf8(to_utf8(folder));
+    const std::wstring file = wide_from_path(target);
+    const std::wstring directory = wide_from_path(folder);
     ShellExecuteW(g_state.mainWindow, L"open", file.c_str(), nullptr,
                   directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL);
 }
@@ -181,9 +181,9 @@ void on_command(int id, int notification) {
         // resources folder too.
         browseIntoEdit(BldProject, true, "dev.dlg.project_title");
         const std::filesystem::path resources =
-            vk::builder::read_project_resources(path_from_utf8(to_utf8(control_text(BldProject))));
+            vk::builder::read_project_resources(path_from_wide(control_text(BldProject)));
         if (!resources.empty()) {
-            set_control_text(BldOut, from_utf8(to_utf8(resources)));
+            set_control_text(BldOut, wide_from_path(resources));
         }
         break;
     }
@@ -231,18 +231,9 @@ void on_close() {
     cancelJob();
 }
 
-BOOL CALLBACK set_font(HWND child, LPARAM font) {
-    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-    return TRUE;
-}
-
 void on_dpi_changed(int dpi, const RECT& suggested) {
     g_state.dpi = dpi;
-    SetWindowPos(g_state.mainWindow, nullptr, suggested.left, suggested.top,
-                 suggested.right - suggested.left, suggested.bottom - suggested.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    vk::ui::create_ui_font();
-    EnumChildWindows(g_state.mainWindow, set_font, reinterpret_cast<LPARAM>(vk::ui::ui_font()));
+    vk::ui::apply_dpi_change(suggested);
     layoutControls();
 }
 

@@ -18,8 +18,16 @@ std::filesystem::path path_from_utf8(const std::string& text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+std::filesystem::path path_from_wide(const std::wstring& text) {
+    return path_from_utf8(to_utf8(text));
+}
+
+std::wstring wide_from_path(const std::filesystem::path& path) {
+    return from_utf8(to_utf8(path));
+}
+
 std::u16string to_utf16_units(const std::filesystem::path& path) {
-    const std::wstring wide = from_utf8(to_utf8(path));
+    const std::wstring wide = wide_from_path(path);
     std::u16string units;
     units.reserve(wide.size());
     for (const wchar_t ch : wide) {

@@ -30,6 +30,11 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // the standard library converts it through the C locale there.
 std::filesystem::path path_from_utf8(const std::string& text);
 
+// A path and the platform's wide text of it (what a window shows and edits), through
+// UTF-8 for the reason above.
+std::filesystem::path path_from_wide(const std::wstring& text);
+std::wstring wide_from_path(const std::filesystem::path& path);
+
 // The text as UTF-16 code units, on every platform: lengths and hashes that Windows
 // measures in UTF-16 units are measured the same way on the host port.
 std::u16string to_utf16_units(const std::filesystem::path& path);

@@ -10,11 +10,11 @@ namespace {
 // The variable's folder when it names an absolute path (the XDG rule: relative values
 // are ignored), else `fallback` below $HOME; empty when neither is known.
 std::filesystem::path xdg_folder(const wchar_t* variable, const char* fallback) {
-    const std::filesystem::path set = path_from_utf8(to_utf8(get_env(variable)));
+    const std::filesystem::path set = path_from_wide(get_env(variable));
     if (set.is_absolute()) {
         return set;
     }
-    const std::filesystem::path home = path_from_utf8(to_utf8(get_env(L"HOME")));
+    const std::filesystem::path home = path_from_wide(get_env(L"HOME"));
     if (!home.is_absolute()) {
         return {};
     }

@@ -5,6 +5,14 @@
 
 namespace vk::ui {
 
+std::filesystem::path settings_file_path(const std::filesystem::path& localAppData,
+                                         const char* fileName) {
+    if (localAppData.empty()) {
+        return {};
+    }
+    return localAppData / "VarnokRecomp" / fileName;
+}
+
 std::optional<std::string> value_after_key(const std::string& line, const char* key) {
     const std::size_t length = std::strlen(key);
     if (line.compare(0, length, key) != 0) {

@@ -15,6 +15,11 @@
 
 namespace vk::ui {
 
+// <localAppData>/VarnokRecomp/<fileName>, the folder both programs keep their settings
+// in; empty when the local application data folder is unknown.
+std::filesystem::path settings_file_path(const std::filesystem::path& localAppData,
+                                         const char* fileName);
+
 // The rest of the line after `key` when the line starts with it; nullopt otherwise.
 // An empty key matches every line and gives the whole line.
 std::optional<std::string> value_after_key(const std::string& line, const char* key);

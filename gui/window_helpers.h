@@ -45,6 +45,11 @@ void create_ui_font();
 // set; null on failure. Placed at 0,0 with size 10x10 until the program lays it out.
 HWND create_control(const wchar_t* className, DWORD style, int id, DWORD exStyle);
 
+// What both programs do on WM_DPICHANGED before they lay their controls out again:
+// the main window takes the suggested rectangle, the shared font is made anew and
+// every child gets it.
+void apply_dpi_change(const RECT& suggested);
+
 // MulDiv(value, dpi, 96) with the main window's DPI; 96 before the window exists.
 int scale_for_window(int value);
 

@@ -68,6 +68,20 @@ HWND create_control(const wchar_t* className, DWORD style, int id, DWORD exStyle
     return control;
 }
 
+void apply_dpi_change(const RECT& suggested) {
+    SetWindowPos(g_mainWindow, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    create_ui_font();
+    EnumChildWindows(
+        g_mainWindow,
+        [](HWND child, LPARAM font) -> BOOL {
+            SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(g_font));
+}
+
 int scale_for_window(int value) {
     return MulDiv(value, static_cast<int>(window_dpi()), 96);
 }

@@ -65,7 +65,7 @@ bool discImageExists(const std::wstring& path) {
         return false;
     }
     std::error_code ec;
-    return fs::is_regular_file(vk::path_from_utf8(vk::to_utf8(path)), ec);
+    return fs::is_regular_file(vk::path_from_wide(path), ec);
 }
 
 void detectDiscImages(const fs::path& folder, std::wstring* disc1, std::wstring* disc2) {
@@ -80,14 +80,14 @@ void detectDiscImages(const fs::path& folder, std::wstring* disc1, std::wstring*
             continue;
         }
         const fs::path& file = it->path();
-        const std::wstring extension = vk::from_utf8(vk::to_utf8(file.extension()));
+        const std::wstring extension = vk::wide_from_path(file.extension());
         if (!isCdiExtension(extension)) {
             continue;
         }
-        const std::wstring stem = vk::from_utf8(vk::to_utf8(file.stem()));
+        const std::wstring stem = vk::wide_from_path(file.stem());
         std::wstring* field = discNumberOfStem(stem) == 2 ? disc2 : disc1;
         if (field != nullptr) {
-            *field = vk::from_utf8(vk::to_utf8(file));
+            *field = vk::wide_from_path(file);
         }
     }
 }

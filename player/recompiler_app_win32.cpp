@@ -3,6 +3,7 @@
 #include "builder/build.h"
 #include "builder/kit_check.h"
 #include "foundation/file_util.h"
+#include "foundation/process.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
 #include "gui/poster_win32.h"
@@ -13,22 +14,10 @@
 
 #include <commctrl.h>
 #include <objbase.h>
-#include <shellapi.h>
 
 namespace vk::player {
 
 namespace {
-
-std::vector<std::wstring> commandWords() {
-    int count = 0;
-    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::wstring> words;
-    if (argv != nullptr) {
-        words.assign(argv, argv + count);
-        LocalFree(argv);
-    }
-    return words;
-}
 
 // COM for the file dialog and the shell, for the whole life of the window thread.
 struct ComApartment {
@@ -89,7 +78,8 @@ int runRecompiler(HINSTANCE instance, int showCommand, RecompilerSeams seams) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
-    const RecompilerOptions options = parseRecompilerOptions(commandWords());
+    const RecompilerOptions options =
+        parseRecompilerOptions(vk::split_command_line(GetCommandLineW()));
     const RecompilerSettings saved = loadRecompilerIni(recompilerIniPath());
     const StartupForm form = startupForm(saved, options, vk::default_kit_dir(), vk::exe_dir(),
                                          vk::ui::documents_folder());

@@ -12,19 +12,11 @@ namespace vk::player {
 namespace fs = std::filesystem;
 using vk::builder::Step;
 
-std::wstring pathText(const fs::path& path) {
-    return vk::from_utf8(vk::to_utf8(path));
-}
-
-fs::path pathOf(const std::wstring& text) {
-    return vk::path_from_utf8(vk::to_utf8(text));
-}
-
 vk::builder::Request makeRequest(const FormValues& form) {
     vk::builder::Request r;
-    r.disc1 = pathOf(form.disc1);
-    r.disc2 = pathOf(form.disc2);
-    r.out = pathOf(form.out);
+    r.disc1 = vk::path_from_wide(form.disc1);
+    r.disc2 = vk::path_from_wide(form.disc2);
+    r.out = vk::path_from_wide(form.out);
     r.kit = form.kit;
     r.sdl3 = form.sdl3;
     r.portableSaves = form.portable;
@@ -40,7 +32,8 @@ std::vector<Question> installQuestions(const vk::builder::InstallTargetState& ta
     if (!target.non_empty_dir || autoMode) {
         return {};
     }
-    const std::vector<std::wstring> folders = {pathText(target.dir), pathText(target.previous)};
+    const std::vector<std::wstring> folders = {vk::wide_from_path(target.dir),
+                                               vk::wide_from_path(target.previous)};
     if (!target.has_marker) {
         return {{vk::ui::tr_format("msg.foreign", folders), BoxIcon::Warning}};
     }
@@ -112,11 +105,12 @@ EndOfBuild endOfBuild(const vk::builder::Result& r) {
         e.exitCode = 0;
         e.bar = 1000;
         e.statusKey = "status.done";
-        e.statusArgs = {pathText(r.installDir)};
-        e.text = vk::ui::tr_format("msg.success", {pathText(r.installDir)});
+        e.statusArgs = {vk::wide_from_path(r.installDir)};
+        e.text = vk::ui::tr_format("msg.success", {vk::wide_from_path(r.installDir)});
         e.icon = BoxIcon::Information;
         if (!r.warning.empty()) {
-            e.text += vk::ui::tr_format("msg.previous_not_archived", {pathText(r.logPath)});
+            e.text +=
+                vk::ui::tr_format("msg.previous_not_archived", {vk::wide_from_path(r.logPath)});
             e.icon = BoxIcon::Warning;
         }
         return e;
@@ -136,10 +130,10 @@ EndOfBuild endOfBuild(const vk::builder::Result& r) {
     // The usual footer promises that no previous installation was changed; after a
     // swap that could not put the previous installation back, say where it is instead.
     if (r.previousMovedTo.empty()) {
-        e.text += vk::ui::tr_format("err.footer", {pathText(r.logPath)});
+        e.text += vk::ui::tr_format("err.footer", {vk::wide_from_path(r.logPath)});
     } else {
-        e.text += vk::ui::tr_format("err.footer_moved",
-                                    {pathText(r.logPath), pathText(r.previousMovedTo)});
+        e.text += vk::ui::tr_format("err.footer_moved", {vk::wide_from_path(r.logPath),
+                                                         vk::wide_from_path(r.previousMovedTo)});
     }
     e.icon = BoxIcon::Error;
     return e;

@@ -88,9 +88,4 @@ struct EndOfBuild {
 };
 EndOfBuild endOfBuild(const vk::builder::Result& result);
 
-// The wide text of a path, as a field or a message shows it.
-std::wstring pathText(const std::filesystem::path& path);
-// The path a field's text names.
-std::filesystem::path pathOf(const std::wstring& text);
-
 } // namespace vk::player

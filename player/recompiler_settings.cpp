@@ -8,10 +8,7 @@ namespace vk::player {
 namespace fs = std::filesystem;
 
 fs::path recompilerIniPath(const fs::path& localAppData) {
-    if (localAppData.empty()) {
-        return {};
-    }
-    return localAppData / "VarnokRecomp" / "recompiler.ini";
+    return vk::ui::settings_file_path(localAppData, "recompiler.ini");
 }
 
 RecompilerSettings parseRecompilerIni(const std::vector<std::string>& lines) {

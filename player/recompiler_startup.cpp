@@ -7,14 +7,6 @@ namespace vk::player {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path pathOf(const std::wstring& text) {
-    return vk::path_from_utf8(vk::to_utf8(text));
-}
-
-} // namespace
-
 StartupForm startupForm(const RecompilerSettings& saved, const RecompilerOptions& options,
                         const fs::path& defaultKit, const fs::path& programFolder,
                         const fs::path& documents) {
@@ -22,9 +14,9 @@ StartupForm startupForm(const RecompilerSettings& saved, const RecompilerOptions
     form.cdi = options.disc.value_or(saved.cdi);
     form.cdi2 = options.disc2.value_or(saved.cdi2);
     form.out = options.out.value_or(saved.out);
-    form.kit = options.kit ? pathOf(*options.kit) : defaultKit;
+    form.kit = options.kit ? vk::path_from_wide(*options.kit) : defaultKit;
     if (options.sdl3) {
-        form.sdl3 = pathOf(*options.sdl3);
+        form.sdl3 = vk::path_from_wide(*options.sdl3);
     }
     form.portable = options.portable;
     form.autoMode = options.autoMode;
@@ -36,7 +28,7 @@ StartupForm startupForm(const RecompilerSettings& saved, const RecompilerOptions
     detectDiscImages(programFolder, detect1 ? &form.cdi : nullptr, detect2 ? &form.cdi2 : nullptr);
 
     if (form.out.empty() && !documents.empty()) {
-        form.out = vk::from_utf8(vk::to_utf8(documents / "Varnok Recompilado"));
+        form.out = vk::wide_from_path(documents / "Varnok Recompilado");
     }
     return form;
 }

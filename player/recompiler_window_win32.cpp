@@ -90,18 +90,7 @@ void place(HWND control, const vk::ui::Rect& r) {
 }
 
 void onDpiChanged(LPARAM lParam) {
-    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-    SetWindowPos(S.mainWindow, nullptr, suggested->left, suggested->top,
-                 suggested->right - suggested->left, suggested->bottom - suggested->top,
-                 SWP_NOZORDER);
-    vk::ui::create_ui_font();
-    EnumChildWindows(
-        S.mainWindow,
-        [](HWND child, LPARAM) -> BOOL {
-            SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(vk::ui::ui_font()), TRUE);
-            return TRUE;
-        },
-        0);
+    vk::ui::apply_dpi_change(*reinterpret_cast<const RECT*>(lParam));
     layoutRecompilerWindow();
 }
 

@@ -92,8 +92,10 @@ interrupt() {
 
 rm -f "$out/.vk-build/data.ok"
 interrupt discos "lendo o disco" '^disco 1: dados conferidos'
-# A long boot test, so the signal meets it and not the installation after it.
-interrupt boot "verificando o executavel" '^> .*--headless' --verify-vblanks 1000000
+# A long boot test, so the signal meets it and not the installation after it: the
+# headless game skips its waits and runs a million VBlanks in a few milliseconds, so
+# it gets the most the option takes (tens of seconds).
+interrupt boot "verificando o executavel" '^> .*--headless' --verify-vblanks 4000000000
 # Once Ninja reports a first file done, several compilers run at once.
 interrupt compilacao "compilando" '^\[[0-9]+/[0-9]+\] ' --clean
 

@@ -81,10 +81,11 @@ TEST_F(RecompilerFormTest, AnInstallationWithTheSameSavesChoiceIsAskedAboutOnce)
         ASSERT_EQ(q.size(), 1u);
         EXPECT_EQ(q[0].icon, BoxIcon::Question);
         EXPECT_EQ(q[0].text, L"There is already an installation in:\n" +
-                                 pathText(fs::path("out") / "Varnok") +
+                                 vk::wide_from_path(fs::path("out") / "Varnok") +
                                  L"\n\nIt will be updated. Saved games, mods and your other files "
                                  L"are kept, and the current version is stored in " +
-                                 pathText(fs::path("out") / "Varnok.anterior") + L".\n\nContinue?");
+                                 vk::wide_from_path(fs::path("out") / "Varnok.anterior") +
+                                 L".\n\nContinue?");
     }
 }
 
@@ -118,13 +119,13 @@ TEST_F(RecompilerFormTest, AFolderWithoutMarkerIsAForeignFolder) {
         const auto q = installQuestions(target(true, false, !portable), portable, false);
         ASSERT_EQ(q.size(), 1u);
         EXPECT_EQ(q[0].icon, BoxIcon::Warning);
-        EXPECT_EQ(q[0].text.rfind(L"The folder " + pathText(fs::path("out") / "Varnok") +
+        EXPECT_EQ(q[0].text.rfind(L"The folder " + vk::wide_from_path(fs::path("out") / "Varnok") +
                                       L" already exists and was not installed by this "
                                       L"recompiler.",
                                   0),
                   0u);
-        EXPECT_TRUE(
-            contains(q[0].text, L"stored in " + pathText(fs::path("out") / "Varnok.anterior")));
+        EXPECT_TRUE(contains(
+            q[0].text, L"stored in " + vk::wide_from_path(fs::path("out") / "Varnok.anterior")));
     }
 }
 
@@ -215,10 +216,10 @@ TEST_F(RecompilerFormTest, ASuccessfulBuildEndsWithTheFolderAndExitCodeZero) {
     EXPECT_EQ(e.exitCode, 0);
     EXPECT_EQ(e.bar, 1000);
     EXPECT_EQ(e.statusKey, "status.done");
-    EXPECT_EQ(e.statusArgs, std::vector<std::wstring>{pathText(r.installDir)});
+    EXPECT_EQ(e.statusArgs, std::vector<std::wstring>{vk::wide_from_path(r.installDir)});
     EXPECT_EQ(e.icon, BoxIcon::Information);
     EXPECT_EQ(e.text.rfind(L"Varnok was recompiled, tested and installed in:\n" +
-                               pathText(r.installDir) + L"\n\nUse \"Play\"",
+                               vk::wide_from_path(r.installDir) + L"\n\nUse \"Play\"",
                            0),
               0u);
     EXPECT_FALSE(contains(e.text, L"Varnok.anterior"));
@@ -232,7 +233,7 @@ TEST_F(RecompilerFormTest, ASuccessfulBuildEndsWithTheFolderAndExitCodeZero) {
     EXPECT_TRUE(contains(e.text, L"\n\nNote: the previous version could not be stored as "
                                  L"Varnok.anterior. It remains in a folder next to the "
                                  L"installation; details in: " +
-                                     pathText(r.logPath)));
+                                     vk::wide_from_path(r.logPath)));
 }
 
 TEST_F(RecompilerFormTest, ACancelledBuildEndsWithExitCodeThree) {
@@ -277,7 +278,7 @@ TEST_F(RecompilerFormTest, AFailedBuildSaysWhatToDoByKindAndPointsToTheLog) {
         EXPECT_EQ(e.text.rfind(c.start, 0), 0u) << vk::to_utf8(e.text);
         const std::wstring footer = L"\n\nNo previous installation was changed.\n\nDiagnostic "
                                     L"details: " +
-                                    pathText(r.logPath);
+                                    vk::wide_from_path(r.logPath);
         EXPECT_EQ(e.text.size() - e.text.rfind(footer), footer.size()) << vk::to_utf8(e.text);
         EXPECT_FALSE(contains(e.text, L"the library's own message"));
     }
@@ -291,13 +292,13 @@ TEST_F(RecompilerFormTest, AFailedSwapThatMovedThePreviousInstallationSaysWhereI
     EXPECT_EQ(e.stepKey, "step.install");
     EXPECT_TRUE(contains(e.text, L"The new version could not be installed."));
     EXPECT_FALSE(contains(e.text, L"No previous installation was changed"));
-    EXPECT_TRUE(contains(e.text, pathText(r.previousMovedTo)));
-    EXPECT_TRUE(contains(e.text, pathText(r.logPath)));
+    EXPECT_TRUE(contains(e.text, vk::wide_from_path(r.previousMovedTo)));
+    EXPECT_TRUE(contains(e.text, vk::wide_from_path(r.logPath)));
 
     vk::ui::set_language("pt-BR");
     const EndOfBuild pt = endOfBuild(r);
     EXPECT_FALSE(contains(pt.text, L"Nenhuma instala\u00e7\u00e3o anterior foi alterada"));
-    EXPECT_TRUE(contains(pt.text, pathText(r.previousMovedTo)));
+    EXPECT_TRUE(contains(pt.text, vk::wide_from_path(r.previousMovedTo)));
 }
 
 TEST_F(RecompilerFormTest, EndTextsFollowTheCurrentLanguage) {
@@ -306,7 +307,7 @@ TEST_F(RecompilerFormTest, EndTextsFollowTheCurrentLanguage) {
     EXPECT_EQ(e.text, L"Outra recompila\u00e7\u00e3o est\u00e1 usando esta pasta. Espere ela "
                       L"terminar e tente de novo.\n\nNenhuma instala\u00e7\u00e3o anterior foi "
                       L"alterada.\n\nDetalhes para diagn\u00f3stico: " +
-                          pathText(fs::path("out") / ".vk-build" / "builder.log"));
+                          vk::wide_from_path(fs::path("out") / ".vk-build" / "builder.log"));
 }
 
 } // namespace
