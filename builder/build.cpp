@@ -298,11 +298,15 @@ void recompile_step(Job& job) {
         recompRequest.analysisDir = job.work / "analysis";
         std::ostringstream recompLog;
         try {
-            const recomp::RecompResult done = recomp::recompile(recompRequest, recompLog);
+            const recomp::RecompResult done =
+                recomp::recompile(recompRequest, recompLog, job.callbacks.cancel);
             // Only dispatch.cpp is written when no function was found: nothing to build.
             if (done.files == 0 || done.functions == 0) {
                 throw std::runtime_error("nenhum arquivo gerado");
             }
+        } catch (const recomp::RecompCancelled&) {
+            log_lines(job, recompLog.str());
+            throw Cancelled{};
         } catch (const std::exception& e) {
             log_lines(job, recompLog.str());
             throw StepError(ErrorKind::Other, std::string("falha na recompilacao: ") + e.what());

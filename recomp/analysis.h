@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -89,11 +90,36 @@ struct AnalysisStats {
     uint64_t orphans = 0; // reached addresses no function covers
 };
 
+// Halfword addresses known to be data. The configured data ranges are kept as ranges
+// (a range may span megabytes; one entry per halfword would cost gigabytes), the
+// literals and table entries the analysis meets one by one as single words.
+class DataWords {
+  public:
+    // Every even address in [first, end) is data; `first` must be even.
+    void addRange(uint32_t first, uint64_t end);
+    // One halfword; false when it was data already.
+    bool insert(uint32_t address);
+    // 1 when the halfword is data, else 0.
+    size_t count(uint32_t address) const;
+    // The number of data halfwords.
+    uint64_t size() const;
+    // first -> end (exclusive), ascending, neither overlapping nor touching.
+    const std::map<uint32_t, uint64_t>& ranges() const { return ranges_; }
+    // The single words, none of them inside a range.
+    const std::set<uint32_t>& words() const { return words_; }
+
+  private:
+    bool inRange(uint32_t address) const;
+
+    std::map<uint32_t, uint64_t> ranges_;
+    std::set<uint32_t> words_;
+};
+
 struct AnalysisResult {
     std::map<uint32_t, Function> functions;   // by entry
     std::map<uint32_t, JumpTable> jumpTables; // by BRAF/JMP address
     // Halfwords known to be data: configured ranges, literal pools, table entries.
-    std::set<uint32_t> dataWords;
+    DataWords dataWords;
     std::set<uint32_t> reached;        // traced as code in phase 1, delay slots included
     std::vector<std::string> warnings; // at most kMaxWarnings, in order of arising
     // Addresses that look like prologues but were not registered.
@@ -103,8 +129,10 @@ struct AnalysisResult {
 
 inline constexpr size_t kMaxWarnings = 2000;
 
-// Runs the whole analysis.
-AnalysisResult analyze(const Image& image, const AnalysisOptions& options);
+// Runs the whole analysis. With a cancel flag that becomes set it throws
+// RecompCancelled (recomp/cancel.h) between passes or between functions.
+AnalysisResult analyze(const Image& image, const AnalysisOptions& options,
+                       const std::atomic<bool>* cancel = nullptr);
 
 // A push through R15 (the stack pointer) or a negative ADD_IMM to it.
 bool is_frame_setup(const Insn& insn);
@@ -112,13 +140,16 @@ bool is_frame_setup(const Insn& insn);
 // The analysis state of one `analyze` call.
 class Analyzer {
   public:
-    Analyzer(const Image& image, const AnalysisOptions& options);
+    Analyzer(const Image& image, const AnalysisOptions& options,
+             const std::atomic<bool>* cancel = nullptr);
 
     AnalysisResult run();
 
     // Phase 1 (function discovery).
     void traceReachable();
-    void addFunction(uint32_t address, Origin origin, uint32_t source);
+    // True only when the address became a new entry: a pass that counts anything else
+    // as found would never end.
+    bool addFunction(uint32_t address, Origin origin, uint32_t source);
     std::optional<Insn> decodeAt(uint32_t address) const;
     bool followsUnconditionalJump(uint32_t x) const;
     bool hasPrologue(uint32_t a) const;
@@ -149,6 +180,7 @@ class Analyzer {
     std::set<uint32_t> poolCandidates;        // values of reached MOVL_PC literals
     std::set<uint32_t> outside;               // call targets outside the image, warned once
     std::map<uint32_t, uint32_t> reachedFrom; // branch target -> first branch reaching it
+    const std::atomic<bool>* cancel;          // may be null
 
   private:
     // The sets that the candidate tests consult at every address mirror themselves in
@@ -163,6 +195,8 @@ class Analyzer {
     bool plausible(uint32_t address) const;
     bool plausibleRow(const Insn& insn) const;
     void markPoolLoad(uint32_t address, const Insn& insn);
+    void markDataRanges();
+    void markDataRange(uint64_t first, uint64_t end);
     void discoveryPass(uint64_t& count);
     bool acceptDataCandidate(uint32_t x);
     void collectPrologueCandidates();

@@ -1,5 +1,6 @@
 #include "recomp/analysis_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -85,7 +86,18 @@ std::string coverage_bytes(const Image& image, const AnalysisResult& a) {
     for (uint32_t at : a.reached) {
         mark(at, 1);
     }
-    for (uint32_t at : a.dataWords) {
+    // A data range is walked only where it meets the main image.
+    const uint64_t imageEnd = uint64_t(image.base) + image.bytes.size();
+    for (const auto& [first, end] : a.dataWords.ranges()) {
+        uint64_t at = first;
+        if (at < image.base) {
+            at += (image.base - at + 1) & ~uint64_t(1); // the first halfword of the range >= base
+        }
+        for (; at < std::min(end, imageEnd); at += 2) {
+            mark(static_cast<uint32_t>(at), 2);
+        }
+    }
+    for (uint32_t at : a.dataWords.words()) {
         mark(at, 2);
     }
     return map;

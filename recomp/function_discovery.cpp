@@ -2,8 +2,11 @@
 // that find entries nothing visibly calls. See analysis.h.
 #include "recomp/analysis.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
+
+#include "recomp/cancel.h"
 
 namespace vk::recomp {
 namespace {
@@ -91,13 +94,62 @@ bool is_frame_setup(const Insn& insn) {
     }
 }
 
-AnalysisResult analyze(const Image& image, const AnalysisOptions& options) {
-    Analyzer analyzer(image, options);
+void DataWords::addRange(uint32_t first, uint64_t end) {
+    if (first >= end) {
+        return;
+    }
+    uint64_t from = first;
+    // Runs that overlap or touch the new one merge into it.
+    auto it = ranges_.upper_bound(first);
+    if (it != ranges_.begin() && std::prev(it)->second >= from) {
+        --it;
+        from = it->first;
+        end = std::max(end, it->second);
+        it = ranges_.erase(it);
+    }
+    while (it != ranges_.end() && it->first <= end) {
+        end = std::max(end, it->second);
+        it = ranges_.erase(it);
+    }
+    ranges_.emplace(static_cast<uint32_t>(from), end);
+    // Single words the range now holds would be counted twice.
+    for (auto w = words_.lower_bound(static_cast<uint32_t>(from)); w != words_.end() && *w < end;) {
+        w = (*w & 1) == 0 ? words_.erase(w) : std::next(w);
+    }
+}
+
+bool DataWords::inRange(uint32_t address) const {
+    if ((address & 1) != 0) {
+        return false;
+    }
+    auto it = ranges_.upper_bound(address);
+    return it != ranges_.begin() && address < std::prev(it)->second;
+}
+
+bool DataWords::insert(uint32_t address) {
+    return !inRange(address) && words_.insert(address).second;
+}
+
+size_t DataWords::count(uint32_t address) const {
+    return inRange(address) || words_.count(address) != 0 ? 1 : 0;
+}
+
+uint64_t DataWords::size() const {
+    uint64_t n = words_.size();
+    for (const auto& [first, end] : ranges_) {
+        n += (end - first + 1) / 2;
+    }
+    return n;
+}
+
+AnalysisResult analyze(const Image& image, const AnalysisOptions& options,
+                       const std::atomic<bool>* cancel) {
+    Analyzer analyzer(image, options, cancel);
     return analyzer.run();
 }
 
-Analyzer::Analyzer(const Image& img, const AnalysisOptions& opts)
-    : image(&img), options(&opts), codeBits_(img.bytes.size() / 2),
+Analyzer::Analyzer(const Image& img, const AnalysisOptions& opts, const std::atomic<bool>* flag)
+    : image(&img), options(&opts), cancel(flag), codeBits_(img.bytes.size() / 2),
       dataBits_(img.bytes.size() / 2) {}
 
 bool Analyzer::bitmapIndex(uint32_t address, size_t& index) const {
@@ -122,7 +174,7 @@ void Analyzer::markCode(uint32_t address) {
 }
 
 void Analyzer::markData(uint32_t address) {
-    if (result.dataWords.insert(address).second) {
+    if (result.dataWords.insert(address)) {
         size_t i = 0;
         if (bitmapIndex(address, i)) {
             dataBits_[i] = true;
@@ -164,12 +216,38 @@ bool Analyzer::plausible(uint32_t address) const {
     return insn && !isData(address) && plausibleRow(*insn);
 }
 
-AnalysisResult Analyzer::run() {
+// A configured range is clipped to the image and its relocated regions: no address
+// outside them is ever decoded, so nothing there needs to be known as data.
+void Analyzer::markDataRanges() {
     for (const DataRange& range : options->dataRanges) {
-        for (uint64_t a = range.start & ~1u; a < range.end; a += 2) {
-            markData(static_cast<uint32_t>(a));
+        const uint64_t first = range.start & ~1u;
+        markDataRange(std::max<uint64_t>(first, image->base),
+                      std::min<uint64_t>(range.end, uint64_t(image->base) + image->bytes.size()));
+        for (const Relocated& r : image->relocated) {
+            markDataRange(std::max<uint64_t>(first, r.dest),
+                          std::min<uint64_t>(range.end, uint64_t(r.dest) + r.size));
         }
     }
+}
+
+// The halfwords of a configured range start at even addresses.
+void Analyzer::markDataRange(uint64_t first, uint64_t end) {
+    first += first & 1;
+    if (first >= end) {
+        return;
+    }
+    result.dataWords.addRange(static_cast<uint32_t>(first), end);
+    for (uint64_t a = first; a < end; a += 2) {
+        size_t i = 0;
+        if (!bitmapIndex(static_cast<uint32_t>(a), i)) {
+            break; // the bitmap covers the main image only
+        }
+        dataBits_[i] = true;
+    }
+}
+
+AnalysisResult Analyzer::run() {
+    markDataRanges();
     addFunction(options->entry, Origin::entry, 0);
     for (uint32_t address : options->functions) {
         addFunction(address, Origin::config, 0);
@@ -177,6 +255,7 @@ AnalysisResult Analyzer::run() {
     traceReachable();
 
     for (;;) {
+        throw_if_cancelled(cancel);
         uint64_t count = 0;
         discoveryPass(count);
         if (count == 0) {
@@ -187,6 +266,7 @@ AnalysisResult Analyzer::run() {
 
     collectPrologueCandidates();
     for (const auto& [entry, origin] : discovered) {
+        throw_if_cancelled(cancel);
         buildFunction(entry, origin);
     }
     result.reached = phase1;
@@ -222,6 +302,7 @@ void Analyzer::traceReachable() {
         stack.push_back(target);
     };
     while (!worklist.empty()) {
+        throw_if_cancelled(cancel);
         stack.assign(1, worklist.back());
         worklist.pop_back();
         while (!stack.empty()) {
@@ -303,7 +384,7 @@ void Analyzer::traceReachable() {
     }
 }
 
-void Analyzer::addFunction(uint32_t address, Origin origin, uint32_t source) {
+bool Analyzer::addFunction(uint32_t address, Origin origin, uint32_t source) {
     const uint32_t e = image->resolve(address);
     if (e == 0) {
         if (outside.insert(address).second && origin != Origin::pointer) {
@@ -313,15 +394,17 @@ void Analyzer::addFunction(uint32_t address, Origin origin, uint32_t source) {
             }
             warn(std::move(text));
         }
-        return;
+        return false;
     }
     if ((e & 1) != 0) {
         warn("alvo de chamada impar ignorado: " + hex8(e));
-        return;
+        return false;
     }
-    if (discovered.emplace(e, origin).second) {
-        worklist.push_back(e);
+    if (!discovered.emplace(e, origin).second) {
+        return false;
     }
+    worklist.push_back(e);
+    return true;
 }
 
 void Analyzer::discoveryPass(uint64_t& count) {
@@ -335,8 +418,8 @@ void Analyzer::discoveryPass(uint64_t& count) {
             if (x == 0 || discovered.count(x) != 0) {
                 continue;
             }
-            if (looksLikeFunctionStart(x) && validateBody(x)) {
-                addFunction(x, Origin::pointer, 0);
+            if (looksLikeFunctionStart(x) && validateBody(x) &&
+                addFunction(x, Origin::pointer, 0)) {
                 ++count;
             }
         }
@@ -356,8 +439,7 @@ void Analyzer::discoveryPass(uint64_t& count) {
             if (x == 0 || discovered.count(x) != 0 || !followsUnconditionalJump(x)) {
                 continue;
             }
-            if (acceptDataCandidate(x)) {
-                addFunction(x, Origin::data_pointer, 0);
+            if (acceptDataCandidate(x) && addFunction(x, Origin::data_pointer, 0)) {
                 ++count;
             }
         }
@@ -371,8 +453,8 @@ void Analyzer::discoveryPass(uint64_t& count) {
         if (isCode(at) || isData(at) || discovered.count(at) != 0) {
             continue;
         }
-        if (followsUnconditionalJump(at) && hasPrologue(at) && validateBody(at)) {
-            addFunction(at, Origin::prologue, 0);
+        if (followsUnconditionalJump(at) && hasPrologue(at) && validateBody(at) &&
+            addFunction(at, Origin::prologue, 0)) {
             ++count;
         }
     }
@@ -594,8 +676,7 @@ uint64_t Analyzer::scanPointerTables() {
             if (discovered.count(v) != 0 || isData(v) || !followsUnconditionalJump(v)) {
                 continue;
             }
-            if (acceptDataCandidate(v)) {
-                addFunction(v, Origin::pointer_table, 0);
+            if (acceptDataCandidate(v) && addFunction(v, Origin::pointer_table, 0)) {
                 ++registered;
             }
         }

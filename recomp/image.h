@@ -8,6 +8,7 @@
 // one canonical address carrying the region bits of `base` (or of the region's `dest`).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -44,6 +45,8 @@ struct CodegenOptions {
     std::set<uint32_t> longjmp;
     std::set<uint32_t> nativeSlots;
     std::set<uint32_t> nativeWaits;
+    // The caller's cancel flag, read between functions; may be null.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 std::string function_name(uint32_t address); // f_8C09E904

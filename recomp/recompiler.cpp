@@ -71,7 +71,8 @@ void check_relocated(const RecompConfig& config, Image& image) {
 
 } // namespace
 
-RecompResult recompile(const RecompRequest& request, std::ostream& log) {
+RecompResult recompile(const RecompRequest& request, std::ostream& log,
+                       const std::atomic<bool>* cancel) {
     const RecompConfig config = load_recomp_config(request.config);
     Image image;
     image.base = config.base;
@@ -79,7 +80,7 @@ RecompResult recompile(const RecompRequest& request, std::ostream& log) {
     check_digest(config, image.bytes, log);
     check_relocated(config, image);
 
-    const AnalysisResult analysis = analyze(image, config.analysis);
+    const AnalysisResult analysis = analyze(image, config.analysis, cancel);
     write_analysis_reports(image, analysis, request.analysisDir);
 
     const AnalysisStats& s = analysis.stats;
@@ -108,6 +109,7 @@ RecompResult recompile(const RecompRequest& request, std::ostream& log) {
     options.longjmp = config.longjmp;
     options.nativeSlots = config.nativeSlots;
     options.nativeWaits = config.nativeWaits;
+    options.cancel = cancel;
     const CodegenResult generated = generate_cpp(image, analysis, options);
 
     log << "gerado: " << generated.files << " arquivos, " << generated.functions << " funcoes, "

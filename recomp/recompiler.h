@@ -2,13 +2,18 @@
 // check, relocated regions, analysis, reports, a summary line in the caller's log and,
 // unless only the analysis is asked for, the generated C++ source set.
 //
-// Runs on the caller's thread, without cancellation or progress. Every failure is an
-// exception whose text the build shows after "falha na recompilacao: ".
+// Runs on the caller's thread, without progress reports. Every failure is an exception
+// whose text the build shows after "falha na recompilacao: "; a cancel flag that
+// becomes set ends the run between discovery passes or between functions with
+// RecompCancelled (recomp/cancel.h), which is no failure.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+
+#include "recomp/cancel.h"
 
 namespace vk::recomp {
 
@@ -27,6 +32,7 @@ struct RecompResult {
     uint64_t warnings = 0;
 };
 
-RecompResult recompile(const RecompRequest& request, std::ostream& log);
+RecompResult recompile(const RecompRequest& request, std::ostream& log,
+                       const std::atomic<bool>* cancel = nullptr);
 
 } // namespace vk::recomp

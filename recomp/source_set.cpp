@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "foundation/text.h"
+#include "recomp/cancel.h"
 #include "recomp/function_emitter.h"
 
 namespace vk::recomp {
@@ -220,6 +221,7 @@ CodegenResult generate_cpp(const Image& image, const AnalysisResult& analysis,
         writer.put(name, content);
     };
     for (const auto& [entry, f] : analysis.functions) {
+        throw_if_cancelled(options.cancel);
         buffer += emit_function(image, analysis, f, options);
         buffer += '\n';
         ++result.functions;

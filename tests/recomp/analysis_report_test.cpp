@@ -38,7 +38,9 @@ AnalysisResult sample() {
     r.jumpTables[kBase] = JumpTable{kBase, kBase + 8, 4, true, {kBase + 8}};
     r.reached = {kBase,     kBase + 2,  kBase + 4, kBase + 6,
                  kBase + 8, kBase + 10, kBase - 2, kBase + 0x100000};
-    r.dataWords = {kBase + 10, kBase + 12, kBase + 14, kBase + 0x200000};
+    for (uint32_t at : {kBase + 10, kBase + 12, kBase + 14, kBase + 0x200000}) {
+        r.dataWords.insert(at);
+    }
     r.warnings = {"primeiro aviso", "segundo aviso"};
     r.prologueCandidates = {kBase + 30, kBase + 16};
     AnalysisStats& s = r.stats;
@@ -96,6 +98,18 @@ TEST(AnalysisReport, WritesTheFiveReports) {
     // 17 bytes: 8 halfwords, the odd last byte has none. Reached wins over data; what
     // lies outside the file is not recorded.
     EXPECT_EQ(test::read_file(folder / "coverage.bin"), std::string("\1\1\1\1\1\1\2\2", 8));
+}
+
+// A data range is recorded where it meets the file, from its own first halfword on,
+// and reached code still wins over it.
+TEST(AnalysisReport, DataRangesInTheCoverage) {
+    test::TempDir dir;
+    AnalysisResult r;
+    r.reached = {kBase + 6};
+    r.dataWords.addRange(kBase - 4, kBase + 10);
+    r.dataWords.addRange(kBase + 14, uint64_t(1) << 32);
+    write_analysis_reports(image_of(18), r, dir.path());
+    EXPECT_EQ(test::read_file(dir / "coverage.bin"), std::string("\2\2\2\1\2\0\0\2\2", 9));
 }
 
 TEST(AnalysisReport, EmptyListsKeepTheirHeaders) {

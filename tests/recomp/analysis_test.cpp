@@ -2,10 +2,13 @@
 // constant tracking and function building one at a time, and odd input.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <map>
 #include <random>
 
 #include "recomp/analysis.h"
+#include "recomp/cancel.h"
 
 namespace vk::recomp {
 namespace {
@@ -431,7 +434,56 @@ TEST(Discovery, EntryInsideADataRangeIsADeadEnd) {
     EXPECT_TRUE(f.insns.empty());
     EXPECT_EQ(f.deadEnds, (std::set<uint32_t>{kBase}));
     EXPECT_TRUE(r.reached.empty());
-    EXPECT_EQ(r.dataWords, (std::set<uint32_t>{kBase, kBase + 2}));
+    EXPECT_EQ(r.dataWords.ranges(), (std::map<uint32_t, uint64_t>{{kBase, kBase + 4}}));
+    EXPECT_EQ(r.dataWords.size(), 2u);
+}
+
+// Ranges are clipped to the image and its relocated regions and kept whole, however
+// wide: a range over the whole address space is the image's size, not 2^31 halfwords.
+TEST(Discovery, DataRangesAreClippedToTheImageAndKeptAsRanges) {
+    Asm a;
+    a.put({mov_imm(0, 1), RTS, NOP});
+    a.fill(kBase + 0x40);
+    Image img = a.image();
+    img.relocated.push_back({0x8C100000, kBase + 0x20, 0x10});
+    struct Case {
+        DataRange range;
+        std::map<uint32_t, uint64_t> ranges;
+    };
+    const Case cases[] = {
+        {{0, 0xFFFFFFFF}, {{kBase, kBase + 0x40}, {0x8C100000, 0x8C100010}}},
+        {{kBase + 0x31, kBase + 0x100}, {{kBase + 0x30, kBase + 0x40}}},
+        {{0x8C0FFFF0, 0x8C100004}, {{0x8C100000, 0x8C100004}}},
+        {{0x8C100008, 0xFFFFFFFF}, {{0x8C100008, 0x8C100010}}},
+        {{kBase + 0x40, 0x8C100000}, {}},
+        {{kBase + 0x20, kBase + 0x20}, {}},
+        {{kBase + 0x30, kBase + 0x20}, {}},
+    };
+    for (const Case& c : cases) {
+        AnalysisOptions o = entry_at(kBase);
+        o.dataRanges = {c.range};
+        const AnalysisResult r = analyze(img, o);
+        EXPECT_EQ(r.dataWords.ranges(), c.ranges) << std::hex << c.range.start;
+        uint64_t halfwords = 0;
+        for (const auto& [first, end] : c.ranges) {
+            halfwords += (end - first) / 2;
+        }
+        EXPECT_EQ(r.stats.dataWordCount, halfwords) << std::hex << c.range.start;
+    }
+    // Overlapping and touching ranges merge; literals inside a range are not counted
+    // twice.
+    DataWords words;
+    words.insert(kBase + 8);
+    words.insert(kBase + 9);
+    words.addRange(kBase, kBase + 10);
+    words.addRange(kBase + 10, kBase + 12);
+    words.addRange(kBase + 4, kBase + 6);
+    EXPECT_EQ(words.ranges(), (std::map<uint32_t, uint64_t>{{kBase, kBase + 12}}));
+    EXPECT_EQ(words.words(), (std::set<uint32_t>{kBase + 9}));
+    EXPECT_FALSE(words.insert(kBase + 2));
+    EXPECT_EQ(words.size(), 7u);
+    EXPECT_EQ(words.count(kBase + 11), 0u);
+    EXPECT_EQ(words.count(kBase + 12), 0u);
 }
 
 TEST(Discovery, CallsOutsideTheImageAndToOddAddressesAreWarned) {
@@ -594,6 +646,70 @@ TEST(Discovery, PrologueScanRunsOnlyWhenAsked) {
     EXPECT_EQ(r.functions.at(hidden).origin, Origin::prologue);
     EXPECT_TRUE(r.prologueCandidates.empty());
     EXPECT_EQ(r.stats.prologue, 1u);
+}
+
+// Candidates whose address has no canonical form (the region from 0xE0000000 up, the
+// part of an image past a 512 MiB region boundary) are found in every pass but can
+// never be registered; the passes still end, since only new entries count.
+TEST(Discovery, CandidatesThatCannotBeRegisteredDoNotKeepThePassesGoing) {
+    const std::vector<uint16_t> hidden = {STSL_PR, mov_imm(0, 1), LDSL_PR, RTS, NOP};
+    struct Case {
+        const char* name;
+        uint32_t base;
+        Image image;
+        std::set<uint32_t> functions;
+    };
+    std::vector<Case> cases;
+
+    Asm top;
+    top.put({RTS, NOP});
+    top.put({STSL_PR, mov_imm(0, 1), LDSL_PR, RTS, NOP});
+    cases.push_back({"top region", 0xE0000000, top.image(), {}});
+
+    Asm crossing;
+    crossing.put({RTS, NOP});
+    crossing.put({STSL_PR, mov_imm(0, 1), LDSL_PR, RTS, NOP});
+    crossing.fill(kBase + 0x800);
+    crossing.put({RTS, NOP});
+    crossing.put({STSL_PR, mov_imm(0, 1), LDSL_PR, RTS, NOP});
+    cases.push_back({"region crossing", 0x9FFFF800, crossing.image(), {0x9FFFF800, 0x9FFFF804}});
+
+    // A pointer in data reaches the copy at the relocated destination through its alias.
+    Asm relocated;
+    relocated.put({RTS, NOP});
+    relocated.word32(0x80000108);
+    relocated.fill(kBase + 0x10);
+    relocated.put({NOP, NOP, RTS, NOP, STSL_PR, mov_imm(0, 1), LDSL_PR, RTS, NOP});
+    Image withCopy = relocated.image();
+    withCopy.relocated.push_back({0xE0000100, kBase + 0x10, 18});
+    cases.push_back({"relocated into the top region", kBase, withCopy, {kBase, kBase + 0x18}});
+
+    for (Case& c : cases) {
+        const uint32_t shift = c.base - kBase;
+        c.image.base = c.base;
+        for (Relocated& r : c.image.relocated) {
+            r.source += shift;
+        }
+        AnalysisOptions o = entry_at(c.base);
+        o.prologueScan = true;
+        const AnalysisResult r = analyze(c.image, o);
+        std::set<uint32_t> found;
+        for (const auto& [entry, f] : r.functions) {
+            found.insert(entry);
+        }
+        EXPECT_EQ(found, c.functions) << c.name;
+    }
+}
+
+// --- cancellation ----------------------------------------------------------------
+
+TEST(Cancellation, ASetFlagStopsTheAnalysis) {
+    Asm a;
+    a.put({RTS, NOP});
+    std::atomic<bool> cancel{true};
+    EXPECT_THROW(analyze(a.image(), entry_at(kBase), &cancel), RecompCancelled);
+    cancel = false;
+    EXPECT_EQ(analyze(a.image(), entry_at(kBase), &cancel).functions.size(), 1u);
 }
 
 // --- function building -----------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -169,6 +170,125 @@ TEST_F(RecompilerTest, GeneratedFolderThatCannotBeWritten) {
     const std::string message = failure(r);
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(fs::exists(r.analysisDir / "report.txt")); // written before generation
+}
+
+// Little-endian bytes of SH-4 instruction words.
+std::string program_of(const std::vector<uint16_t>& words) {
+    std::string bytes;
+    for (uint16_t w : words) {
+        bytes += char(w & 0xFF);
+        bytes += char(w >> 8);
+    }
+    return bytes;
+}
+
+constexpr uint16_t kNop = 0x0009, kRts = 0x000B;
+// A function nothing calls, found only by its prologue: sts.l pr,@-r15; mov #1,r0;
+// lds.l @r15+,pr; rts; nop.
+const std::vector<uint16_t> kHidden = {0x4F22, 0xE001, 0x4F26, kRts, kNop};
+
+std::vector<uint16_t> joined(std::vector<std::vector<uint16_t>> parts) {
+    std::vector<uint16_t> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// Candidates without a canonical address (from 0xE0000000 up, or past the 512 MiB
+// region boundary that the image crosses) are found again in every discovery pass;
+// the run still ends and writes its sources.
+TEST_F(RecompilerTest, DiscoveryEndsWhereCandidatesCannotBeRegistered) {
+    struct Case {
+        const char* name;
+        std::string config;
+        std::vector<uint16_t> words;
+        uint64_t functions;
+    };
+    const Case cases[] = {
+        {"top region", "[load]\nbase = 0xE0000000\nentry = 0xE0000000\n",
+         joined({{kRts, kNop}, kHidden}), 0},
+        {"region crossing", "[load]\nbase = 0x9FFFF800\nentry = 0x9FFFF800\n",
+         joined({{kRts, kNop},
+                 kHidden,
+                 std::vector<uint16_t>(0x400 - 7, kNop),
+                 {kRts, kNop},
+                 kHidden}),
+         2},
+        // A pointer in data reaches the code copied to the top region through its alias.
+        {"relocated into the top region",
+         "[load]\nbase = 0x8C010000\nentry = 0x8C010000\n"
+         "[[relocated]]\ndest = 0xE0000100\nsource = 0x8C010010\nsize = 18\n",
+         joined({{kRts, kNop, 0x0108, 0x8000},
+                 std::vector<uint16_t>(4, kNop),
+                 {kNop, kNop, kRts, kNop},
+                 kHidden}),
+         2},
+    };
+    for (const Case& c : cases) {
+        test::write_file(dir / "varnok.toml", c.config + "[analysis]\nprologue_scan = true\n");
+        test::write_file(dir / "1ST_READ.BIN", program_of(c.words));
+        RecompRequest r;
+        r.config = dir / "varnok.toml";
+        r.executable = dir / "1ST_READ.BIN";
+        r.generatedDir = dir / c.name / "generated";
+        r.analysisDir = dir / c.name / "analysis";
+        std::ostringstream log;
+        const RecompResult result = recompile(r, log);
+        EXPECT_EQ(result.functions, c.functions) << c.name << "\n" << log.str();
+        EXPECT_EQ(result.files, c.functions == 0 ? 1u : 2u) << c.name;
+        for (const char* file : {"funcs.h", "dispatch.cpp", "generated.cmake"}) {
+            EXPECT_TRUE(fs::exists(r.generatedDir / file)) << c.name << ": " << file;
+        }
+    }
+}
+
+// A log that sets the cancel flag as soon as a chosen text has been written to it: the
+// run is cancelled at a known point of its course.
+class CancellingLog : public std::stringbuf {
+  public:
+    CancellingLog(std::atomic<bool>& cancel, std::string trigger)
+        : cancel_(cancel), trigger_(std::move(trigger)) {}
+
+  protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        const std::streamsize written = std::stringbuf::xsputn(text, count);
+        if (str().find(trigger_) != std::string::npos) {
+            cancel_ = true;
+        }
+        return written;
+    }
+
+  private:
+    std::atomic<bool>& cancel_;
+    std::string trigger_;
+};
+
+TEST_F(RecompilerTest, CancelledMidwayEndsWithoutItsOutputs) {
+    struct Case {
+        const char* trigger;
+        const char* folder;
+        bool reports; // the analysis ended before the flag was seen
+    };
+    // After the digest check the analysis is under way; after the summary line the
+    // generation is.
+    for (const Case c :
+         {Case{"executavel: SHA-256 ", "analysis", false}, Case{"funcoes: ", "generation", true}}) {
+        RecompRequest r = request("[input]\nsha256 = [\"" + digest(kProgram) + "\"]\n");
+        r.generatedDir = dir / c.folder / "generated";
+        r.analysisDir = dir / c.folder / "analysis";
+        std::atomic<bool> cancel{false};
+        CancellingLog buffer(cancel, c.trigger);
+        std::ostream log(&buffer);
+        EXPECT_THROW(recompile(r, log, &cancel), RecompCancelled) << c.trigger;
+        EXPECT_EQ(fs::exists(r.analysisDir / "report.txt"), c.reports) << c.trigger;
+        EXPECT_FALSE(fs::exists(r.generatedDir / "generated.cmake")) << c.trigger;
+        EXPECT_EQ(buffer.str().find("gerado: "), std::string::npos) << c.trigger;
+    }
+    // The same run without the flag set completes.
+    std::atomic<bool> cancel{false};
+    std::ostringstream log;
+    EXPECT_EQ(recompile(request(""), log, &cancel).files, 2u);
 }
 
 // The SH-4 test programs of the analysis: recompiled twice, the set must not change
