@@ -10,6 +10,7 @@
 #include "disc/runtime_data.h"
 #include "disc/runtime_reader.h"
 #include "foundation/file_util.h"
+#include "foundation/file_write.h"
 #include "foundation/text.h"
 #include "video/film_step.h"
 
@@ -47,6 +48,12 @@ bool reuse_prepared_data(Job& job, const std::string& stamp) {
         return false;
     }
     return true;
+}
+
+// A file of the data that could not be written is no fault of the disc: a full disk is
+// told as a full disk, an access refused as such, any other system error as "other".
+int kind_of(const disc::RuntimeDataError& e, int damaged) {
+    return e.code ? classify_error(e.code, ErrorKind::Other) : damaged;
 }
 
 void clear_folder(const fs::path& folder) {
@@ -95,29 +102,21 @@ void prepare_disc(Job& job, int h, const fs::path& image, const fs::path& folder
         if (job.cancelRequested()) {
             throw Cancelled{};
         }
-        throw StepError(ErrorKind::InvalidDisc, "disco " + n + ": " + e.what());
+        throw StepError(kind_of(e, ErrorKind::InvalidDisc), "disco " + n + ": " + e.what());
     } catch (const DiscError& e) {
         throw StepError(ErrorKind::InvalidDisc,
                         "disco " + n + ": falha ao ler a imagem: " + e.what());
     }
 }
 
+// Through data.ok.tmp: a stamp is either whole or absent.
 void write_stamp(Job& job) {
     const fs::path stamp = job.work / "data.ok";
-    const fs::path temporary = job.work / "data.ok.tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << data_ok_stamp(kStampPrefix, job.dataDir());
-        out.close();
-        if (!out) {
-            throw StepError(ErrorKind::Other, "nao foi possivel gravar " + utf8(temporary));
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporary, stamp, ec);
-    if (ec) {
-        throw StepError(ErrorKind::Other, "nao foi possivel gravar " + utf8(stamp) + " (" +
-                                              vk::describe_error(ec) + ")");
+    if (const std::error_code ec =
+            vk::replace_file_contents(stamp, data_ok_stamp(kStampPrefix, job.dataDir()))) {
+        throw StepError(classify_error(ec, ErrorKind::Other), "nao foi possivel gravar " +
+                                                                  utf8(stamp) + " (" +
+                                                                  vk::describe_error(ec) + ")");
     }
 }
 
@@ -137,7 +136,7 @@ void prepare_both_discs(Job& job) {
                  std::to_string(merged.identical) + " iguais, " + std::to_string(merged.variants) +
                  " variantes");
     } catch (const disc::RuntimeDataError& e) {
-        throw StepError(ErrorKind::InvalidDisc,
+        throw StepError(kind_of(e, ErrorKind::InvalidDisc),
                         std::string("falha ao juntar os discos: ") + e.what());
     }
     fs::remove_all(second, ignored);
@@ -161,7 +160,9 @@ void convert_films_step(Job& job) {
         if (job.cancelRequested()) {
             throw Cancelled{};
         }
-        throw StepError(ErrorKind::Data, "falha ao converter os filmes: " + error);
+        const int kind =
+            films.writeError ? classify_error(films.writeError, ErrorKind::Data) : ErrorKind::Data;
+        throw StepError(kind, "falha ao converter os filmes: " + error);
     }
     std::string summary = "filmes: " + std::to_string(films.converted) + " convertidos, " +
                           std::to_string(films.reused) + " reaproveitados";

@@ -55,7 +55,4 @@ std::wstring compiler_arguments(const Toolchain& toolchain);
 // The lines of VERSAO.txt that name the compiler really used, each ended by LF.
 std::string compiler_description(const Toolchain& toolchain);
 
-// A name the platform reserves for a device (CON, NUL, COM1 ... on Windows).
-bool is_reserved_name(const std::wstring& name);
-
 } // namespace vk::builder

@@ -96,8 +96,4 @@ std::string compiler_description(const Toolchain& toolchain) {
     return "Compilador: " + toolchain.msvcVersion + "\n";
 }
 
-bool is_reserved_name(const std::wstring&) {
-    return false;
-}
-
 } // namespace vk::builder

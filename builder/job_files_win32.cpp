@@ -81,26 +81,4 @@ std::string compiler_description(const Toolchain& toolchain) {
            "\n";
 }
 
-bool is_reserved_name(const std::wstring& name) {
-    // The device names stay devices with any extension: "CON.txt" is CON.
-    std::wstring stem = name.substr(0, name.find(L'.'));
-    while (!stem.empty() && stem.back() == L' ') {
-        stem.pop_back();
-    }
-    for (wchar_t& ch : stem) {
-        if (ch >= L'a' && ch <= L'z') {
-            ch = static_cast<wchar_t>(ch - L'a' + L'A');
-        }
-    }
-    static const wchar_t* const kDevices[] = {L"CON", L"PRN",    L"AUX",
-                                              L"NUL", L"CONIN$", L"CONOUT$"};
-    for (const wchar_t* device : kDevices) {
-        if (stem == device) {
-            return true;
-        }
-    }
-    return stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) &&
-           stem[3] >= L'1' && stem[3] <= L'9';
-}
-
 } // namespace vk::builder

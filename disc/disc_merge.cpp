@@ -1,6 +1,7 @@
 #include "disc/disc_merge.h"
 
 #include "disc/runtime_reader.h"
+#include "foundation/file_write.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
@@ -39,7 +40,8 @@ void move_file(const fs::path& source, const fs::path& target) {
     fs::rename(source, target, ec);
     if (ec) {
         throw RuntimeDataError("juncao dos discos: " + to_utf8(source) + " -> " + to_utf8(target) +
-                               ": " + describe_error(ec));
+                                   ": " + describe_error(ec),
+                               ec);
     }
 }
 
@@ -82,17 +84,16 @@ MergeResult merge_discs(const fs::path& disc1Dir, const fs::path& disc2Dir) {
     }
 
     const fs::path manifest = disc1Dir / "arquivos.manifest";
-    std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
-    out << "vk-arquivos 1\n"
-        << "# Arquivos do Varnok (discos 1 e 2 juntos) preparados pelo Builder. Nao publique.\n"
-        << "disco1 " << m1.version << "\n"
-        << "disco2 " << m2.version << "\n";
+    std::string text = "vk-arquivos 1\n"
+                       "# Arquivos do Varnok (discos 1 e 2 juntos) preparados pelo Builder. Nao "
+                       "publique.\n"
+                       "disco1 " +
+                       m1.version + "\ndisco2 " + m2.version + "\n";
     for (const Listed& l : listed) {
-        out << "file 0 " << std::to_string(l.size) << " " << l.sha256 << " " << l.path << "\n";
+        text += "file 0 " + std::to_string(l.size) + " " + l.sha256 + " " + l.path + "\n";
     }
-    out.close();
-    if (!out) {
-        throw RuntimeDataError("juncao dos discos: nao foi possivel gravar " + to_utf8(manifest));
+    if (const std::error_code ec = write_file(manifest, text)) {
+        throw write_error("juncao dos discos: nao foi possivel gravar " + to_utf8(manifest), ec);
     }
     return result;
 }
@@ -107,16 +108,6 @@ namespace {
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// A path that stays under the data folder on both systems.
-bool is_listed_path_sound(const std::string& path) {
-    if (path.empty() || path.front() == '/' || path.front() == '\\' ||
-        path.find("..") != std::string::npos) {
-        return false;
-    }
-    const fs::path p = disc::utf8_to_path(path);
-    return !p.has_root_name() && !p.has_root_directory() && path.find(':') == std::string::npos;
 }
 
 struct Entry {
@@ -184,7 +175,9 @@ std::string verify_file_manifest(const fs::path& dataDir,
         if (!parse_file_line(line, entry)) {
             return "manifesto invalido: " + line;
         }
-        if (!is_listed_path_sound(entry.path)) {
+        // The preparation's own rule: a name it wrote is read back, and one it would
+        // have refused (a device among them) is refused here too.
+        if (!disc::is_safe_relative_path(entry.path)) {
             return "caminho invalido no manifesto: " + entry.path;
         }
         if (!seen.insert(entry.path).second) {

@@ -1,8 +1,7 @@
 #include "disc/extract_lane.h"
 
+#include "foundation/file_write.h"
 #include "foundation/sha256.h"
-
-#include <fstream>
 
 namespace vk::disc {
 
@@ -43,7 +42,7 @@ void ExtractLane::endFile() {
     push({kEnd, {}, nullptr, 0});
 }
 
-std::optional<size_t> ExtractLane::failedFile() {
+std::optional<ExtractLane::Failure> ExtractLane::failedFile() {
     std::lock_guard lock(mutex_);
     return failed_;
 }
@@ -63,7 +62,7 @@ void ExtractLane::push(Piece piece) {
 }
 
 void ExtractLane::run() {
-    std::ofstream out;
+    OutputFile out;
     Sha256 hasher;
     size_t file = 0;
     std::unique_lock lock(mutex_);
@@ -77,20 +76,17 @@ void ExtractLane::run() {
         busy_ = true;
         lock.unlock();
         std::optional<std::string> digest;
-        bool failed = false;
+        std::error_code failed;
         if (piece.data) {
-            out.write(reinterpret_cast<const char*>(piece.data),
-                      static_cast<std::streamsize>(piece.count));
+            out.write(piece.data, piece.count);
             hasher.update(piece.data, piece.count);
         } else if (piece.file != kEnd) {
             file = piece.file;
-            out.open(piece.target, std::ios::binary | std::ios::trunc);
+            out.open(piece.target);
             hasher = Sha256();
         } else {
-            out.close();
+            failed = out.close();
             digest = hasher.hexDigest();
-            failed = !out;
-            out.clear();
         }
         lock.lock();
         busy_ = false;
@@ -101,7 +97,7 @@ void ExtractLane::run() {
             digests_.emplace_back(file, std::move(*digest));
         }
         if (failed && !failed_) {
-            failed_ = file;
+            failed_ = Failure{file, failed};
         }
         wake_.notify_all();
     }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,8 +38,12 @@ class ExtractLane {
     void write(uint8_t* buffer, size_t count);
     void endFile();
 
-    // The number of the first file the lane could not write, if any.
-    std::optional<size_t> failedFile();
+    struct Failure {
+        size_t file;          // the file's number
+        std::error_code code; // the system's error
+    };
+    // The first file the lane could not write, if any.
+    std::optional<Failure> failedFile();
     // The number and digest of each of the lane's files, once it has finished them.
     std::vector<std::pair<size_t, std::string>> digests();
 
@@ -61,7 +66,7 @@ class ExtractLane {
     std::vector<uint8_t*> free_;
     std::deque<Piece> queue_;
     std::vector<std::pair<size_t, std::string>> digests_;
-    std::optional<size_t> failed_;
+    std::optional<Failure> failed_;
     bool busy_ = false;
     bool stop_ = false;
     std::mutex mutex_;

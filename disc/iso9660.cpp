@@ -1,6 +1,7 @@
 #include "disc/iso9660.h"
 
 #include "disc/byte_reader.h"
+#include "foundation/reserved_name.h"
 #include "foundation/text.h"
 
 #include <algorithm>
@@ -83,10 +84,12 @@ class Walker {
             }
             IsoEntry entry;
             const std::string cleaned = clean_iso_name(name, nameLength);
-            if (is_device_name(cleaned)) {
-                throw DiscError("nome ISO9660 reservado do sistema: " + cleaned);
-            }
             entry.path = prefix + cleaned;
+            // Refused as the list is read, with the text the preparation gives such
+            // paths: nothing after the walk ever sees a name Windows would not keep.
+            if (is_windows_reserved_name(cleaned)) {
+                throw DiscError("caminho invalido no disco: " + entry.path);
+            }
             if (entry.path.size() > kIsoMaxPathBytes) {
                 throw DiscError("caminho ISO9660 longo demais: " + entry.path);
             }
@@ -110,20 +113,6 @@ class Walker {
 };
 
 } // namespace
-
-bool is_device_name(const std::string& name) {
-    std::string base = name.substr(0, name.find('.'));
-    for (char& c : base) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    if (base == "con" || base == "prn" || base == "aux" || base == "nul") {
-        return true;
-    }
-    return base.size() == 4 && (base.compare(0, 3, "com") == 0 || base.compare(0, 3, "lpt") == 0) &&
-           base[3] >= '0' && base[3] <= '9';
-}
 
 std::string clean_iso_name(const uint8_t* name, size_t length) {
     std::string text(reinterpret_cast<const char*>(name), length);

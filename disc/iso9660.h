@@ -34,10 +34,6 @@ inline constexpr uint64_t kIsoMaxDirectorySectors = 131072;
 // A whole-file read is for the boot executable, which must fit the console's 16 MiB RAM.
 inline constexpr uint32_t kIsoMaxReadAllBytes = 16u << 20;
 
-// A name Windows keeps for a device (con, prn, aux, nul, com0-9, lpt0-9, with or without
-// an extension, any case): writing a file of that name would reach the device.
-bool is_device_name(const std::string& name);
-
 // The name of a directory record as the disc's file list shows it; throws vk::DiscError.
 std::string clean_iso_name(const uint8_t* name, size_t length);
 

@@ -4,15 +4,17 @@
 #include "disc/extract_lane.h"
 #include "disc/ip_bin.h"
 #include "disc/iso9660.h"
+#include "foundation/file_write.h"
+#include "foundation/reserved_name.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
 #include <algorithm>
 #include <deque>
-#include <fstream>
 #include <locale>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <vector>
 
 namespace vk::disc {
@@ -22,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kCancelEvery = 16384;
-constexpr size_t kWriteChunk = 1 << 20;
 // Sectors read from the image in one piece: 1 MiB of file data.
 constexpr uint32_t kRunSectors = 512;
 // Files extracted at a time, each by a lane of its own.
@@ -63,18 +64,26 @@ Identified identify(const Iso9660& iso, const IsoEntry& boot, const IpBin& ip,
                            " (o executavel de boot nao tem o hash da versao recompilada)");
 }
 
+// The data track that holds the whole extent [lba, lba + count), if any.
+const CdiTrack* data_track_holding(const CdiImage& image, uint64_t lba, uint64_t count) {
+    for (const CdiTrack& t : image.tracks()) {
+        if (t.mode != 0 && lba >= t.startLba && lba - t.startLba + count <= t.length) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
 // What a hostile or damaged disc could make the extraction do, refused before the data
-// folder is touched: names that leave the folder, two files that would land on one name,
-// extents outside the data track (a 4 GiB "file" on a small image) and files that share
-// sectors, which the sector rebuild could not tell apart.
+// folder is touched: names that leave the folder or reach a device, two files that would
+// land on one name, and extents that lie in no data track (a 4 GiB "file" on a small
+// image), whose sectors the prepared data could never give back. The extent may lie in
+// any data track: on a data/data disc the file system of the last session names files
+// that were written in the first. Files may share sectors (one extent under two names, an
+// empty file at another's LBA): each file is extracted from the disc as stored, and the
+// sector rebuild looks back for the covering file, so shared sectors come back as they are.
 void check_files(const CdiImage& image, const Iso9660& iso) {
-    const CdiTrack& track = image.dataTrack();
     std::map<std::string, std::string> names;
-    struct Extent {
-        uint64_t first, count;
-        const std::string* path;
-    };
-    std::vector<Extent> extents;
     for (const IsoEntry& e : iso.entries()) {
         if (e.isDir) {
             continue;
@@ -87,20 +96,8 @@ void check_files(const CdiImage& image, const Iso9660& iso) {
             throw RuntimeDataError("arquivo repetido no disco: " + e.path);
         }
         const uint64_t count = sectors_for_bytes(e.size);
-        if (count == 0) {
-            continue;
-        }
-        if (e.lba < track.startLba || e.lba - track.startLba + count > track.length) {
+        if (count > 0 && !data_track_holding(image, e.lba, count)) {
             throw RuntimeDataError("arquivo fora da faixa de dados do disco: " + e.path);
-        }
-        extents.push_back({e.lba, count, &e.path});
-    }
-    std::sort(extents.begin(), extents.end(),
-              [](const Extent& a, const Extent& b) { return a.first < b.first; });
-    for (size_t i = 1; i < extents.size(); ++i) {
-        if (extents[i].first < extents[i - 1].first + extents[i - 1].count) {
-            throw RuntimeDataError("arquivos sobrepostos no disco: " + *extents[i - 1].path +
-                                   " e " + *extents[i].path);
         }
     }
 }
@@ -153,35 +150,17 @@ void report(const Progress& progress, double value, const std::string& text) {
     }
 }
 
-// Gathers sector-sized pieces into large writes: the standard streams hand every write
-// of a kilobyte or more straight to the system, one call per sector.
-class ChunkWriter {
-  public:
-    explicit ChunkWriter(std::ofstream& out) : out_(out) { pending_.reserve(kWriteChunk); }
-    void write(const void* data, size_t count) {
-        const char* bytes = static_cast<const char*>(data);
-        pending_.insert(pending_.end(), bytes, bytes + count);
-        if (pending_.size() >= kWriteChunk) {
-            flush();
-        }
-    }
-    void flush() {
-        out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-        pending_.clear();
-    }
-
-  private:
-    std::ofstream& out_;
-    std::vector<char> pending_;
-};
-
-void put_u32(std::ofstream& out, uint32_t v) {
+void put_u32(OutputFile& out, uint32_t v) {
     const char bytes[4] = {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
                            char(v >> 24 & 0xFF)};
     out.write(bytes, 4);
 }
 
 } // namespace
+
+RuntimeDataError write_error(const std::string& what, const std::error_code& code) {
+    return RuntimeDataError(what + " (" + describe_error(code) + ")", code);
+}
 
 void throw_if_cancelled(const std::atomic<bool>* cancel) {
     if (cancel && cancel->load()) {
@@ -201,7 +180,7 @@ bool is_safe_relative_path(const std::string& path) {
             end = path.size();
         }
         const std::string part = path.substr(start, end - start);
-        if (part.empty() || part == "." || part == ".." || is_device_name(part)) {
+        if (part.empty() || part == "." || part == ".." || is_windows_reserved_name(part)) {
             return false;
         }
         start = end + 1;
@@ -289,13 +268,14 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
         }
         Extraction under[kLanes];
         const auto throw_if_not_written = [&] {
-            std::optional<size_t> first;
+            std::optional<ExtractLane::Failure> first;
             for (ExtractLane& lane : lanes) {
-                const std::optional<size_t> failed = lane.failedFile();
-                first = failed && (!first || *failed < *first) ? failed : first;
+                const std::optional<ExtractLane::Failure> failed = lane.failedFile();
+                first = failed && (!first || failed->file < first->file) ? failed : first;
             }
             if (first) {
-                throw RuntimeDataError("falha ao gravar " + path_to_utf8(targets[*first]));
+                throw write_error("falha ao gravar " + path_to_utf8(targets[first->file]),
+                                  first->code);
             }
         };
         const auto finish = [&](size_t k) {
@@ -395,9 +375,8 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
     const fs::path idxPath = dataDir / "disc_meta.idx";
     const fs::path binPath = dataDir / "disc_meta.bin";
     {
-        std::ofstream idx(idxPath, std::ios::binary | std::ios::trunc);
-        std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
-        ChunkWriter binWriter(bin);
+        OutputFile idx(idxPath);
+        OutputFile bin(binPath);
         uint64_t totalSectors = 0;
         for (const CdiTrack& t : image.tracks()) {
             totalSectors += t.mode != 0 ? t.length : 0;
@@ -437,25 +416,23 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
                         continue;
                     }
                     put_u32(idx, static_cast<uint32_t>(lba + k));
-                    binWriter.write(sector, kSectorBytes);
+                    bin.write(sector, kSectorBytes);
                     ++result.metaSectors;
                 }
                 lba += count;
                 j += count;
             }
         }
-        binWriter.flush();
-        idx.close();
-        bin.close();
-        if (!idx || !bin) {
-            throw RuntimeDataError("falha ao gravar os setores do sistema em " +
-                                   path_to_utf8(dataDir));
+        const std::error_code idxError = idx.close();
+        const std::error_code binError = bin.close();
+        if (idxError || binError) {
+            throw write_error("falha ao gravar os setores do sistema em " + path_to_utf8(dataDir),
+                              idxError ? idxError : binError);
         }
     }
 
-    const fs::path manifestTmp = dataDir / "disc.manifest.tmp";
     {
-        std::ofstream out(manifestTmp, std::ios::binary | std::ios::trunc);
+        std::ostringstream out;
         out.imbue(std::locale::classic());
         out << "vk-runtime-data " << kManifestFormat << "\n"
             << "# Dados do Varnok preparados pelo Builder a partir do CDI do usuario. Nao "
@@ -469,12 +446,11 @@ PrepareResult prepare_runtime_data(CdiImage& image, const fs::path& dataDir,
                 << " " << (t.mode != 0 ? 1 : 0) << "\n";
         }
         out << fileLines;
-        out.close();
-        if (!out) {
-            throw RuntimeDataError("falha ao gravar disc.manifest");
+        const fs::path manifest = dataDir / "disc.manifest";
+        if (const std::error_code ec = replace_file_contents(manifest, out.str())) {
+            throw write_error("falha ao gravar " + path_to_utf8(manifest), ec);
         }
     }
-    fs::rename(manifestTmp, dataDir / "disc.manifest");
     report(progress, 1.0, "dados prontos");
     return result;
 }

@@ -25,13 +25,23 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace vk::disc {
 
+// `code` is the system's error when a file could not be written (a full disk, an access
+// refused), so that the caller can tell that from damaged data; empty otherwise.
 struct RuntimeDataError : std::runtime_error {
     explicit RuntimeDataError(const std::string& message) : std::runtime_error(message) {}
     explicit RuntimeDataError(const char* message) : std::runtime_error(message) {}
+    RuntimeDataError(const std::string& message, std::error_code code)
+        : std::runtime_error(message), code(code) {}
+    std::error_code code;
 };
+
+// The error of a file that could not be written: `what` (naming the file or folder) and
+// the system's own text of `code`.
+RuntimeDataError write_error(const std::string& what, const std::error_code& code);
 
 struct PrepareResult {
     uint64_t fileCount = 0;
@@ -66,8 +76,8 @@ PrepareResult prepare_runtime_data(CdiImage& image, const std::filesystem::path&
 // Throws RuntimeDataError "cancelado" when the flag is set.
 void throw_if_cancelled(const std::atomic<bool>* cancel);
 
-// A '/'-separated relative path that stays inside the folder it is joined to and names
-// no Windows device.
+// A '/'-separated relative path that stays inside the folder it is joined to, each of
+// whose names Windows keeps as a plain file name (see vk::is_windows_reserved_name).
 bool is_safe_relative_path(const std::string& path);
 
 std::string hash_file(const std::filesystem::path& path);

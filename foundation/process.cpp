@@ -83,6 +83,13 @@ void OutputLineSplitter::emitLine(std::string line) {
     (*onLine)(utf16 ? line : console_bytes_to_utf8(line));
 }
 
+void OutputLineSplitter::finish() {
+    if (!pending.empty()) {
+        emitLine(std::move(pending));
+        pending.clear();
+    }
+}
+
 std::wstring quote_arg(const std::wstring& argument) {
     if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
         return argument;

@@ -60,6 +60,8 @@ struct OutputLineSplitter {
     void append(const char* bytes, std::size_t count);
     // Delivers one line (the last, unterminated one): one trailing CR is removed.
     void emitLine(std::string line);
+    // Delivers the text after the last line feed, if any, as the last line.
+    void finish();
 };
 
 // Runs the command line and blocks until the child has ended and its output is

@@ -72,6 +72,152 @@ void end_tree(HANDLE job, HANDLE process) {
     }
 }
 
+// One pipe for both outputs and the NUL device as input; the child's ends are
+// inheritable, our read end is not.
+bool create_child_handles(ScopedHandle& readEnd, ScopedHandle& writeEnd, ScopedHandle& nul) {
+    SECURITY_ATTRIBUTES sa{};
+    sa.nLength = sizeof sa;
+    sa.bInheritHandle = TRUE;
+    if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
+        return false;
+    }
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    *nul.out() = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
+    return nul.valid();
+}
+
+// The job that ends the child's whole tree when its last handle, ours, is closed.
+bool create_kill_on_close_job(ScopedHandle& job) {
+    *job.out() = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    return job.valid() && SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
+                                                  &limits, sizeof limits);
+}
+
+// The child, created suspended, with the pipe's write end as both outputs and NUL as
+// input, and those two as the only handles it inherits.
+bool create_child(const std::wstring& commandLine, const std::wstring& workDir,
+                  const EnvironmentMap& env, HANDLE output, HANDLE input, PROCESS_INFORMATION& pi) {
+    HANDLE inherited[2] = {output, input};
+    AttributeList attributes;
+    if (!attributes.init(inherited, 2)) {
+        return false;
+    }
+    STARTUPINFOEXW si{};
+    si.StartupInfo.cb = sizeof si;
+    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    si.StartupInfo.hStdInput = input;
+    si.StartupInfo.hStdOutput = output;
+    si.StartupInfo.hStdError = output;
+    si.lpAttributeList = attributes.get();
+
+    std::wstring writable = commandLine;
+    writable.push_back(L'\0');
+    std::vector<wchar_t> block;
+    if (!env.empty()) {
+        block = make_environment_block(env);
+    }
+    return CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, kCreationFlags,
+                          block.empty() ? nullptr : block.data(),
+                          workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi) != 0;
+}
+
+// Puts the suspended child into the job before any of its code runs, so that nothing it
+// starts escapes the job, and lets it run. A child that cannot be put there is ended.
+bool start_in_job(HANDLE job, HANDLE process, HANDLE suspendedThread) {
+    ScopedHandle thread(suspendedThread);
+    if (!AssignProcessToJobObject(job, process) ||
+        ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+        return false;
+    }
+    return true;
+}
+
+// Reads a started child's output until it has ended and its output pauses, and ends its
+// tree on cancel or time-out.
+class ChildWatch {
+  public:
+    ChildWatch(HANDLE readEnd, HANDLE process, HANDLE job, OutputLineSplitter& splitter,
+               const std::atomic<bool>* cancel, uint32_t timeoutMs)
+        : readEnd_(readEnd), process_(process), job_(job), splitter_(splitter), cancel_(cancel),
+          timeoutMs_(timeoutMs), start_(GetTickCount64()) {}
+
+    void run() {
+        for (;;) {
+            const bool gotData = readOutput();
+            if (!gotData && exited_) {
+                return;
+            }
+            if (!killed_) {
+                checkCancelAndTimeout();
+            }
+            if (!gotData) {
+                exited_ = WaitForSingleObject(process_, kPollMs) == WAIT_OBJECT_0;
+            }
+        }
+    }
+
+    bool killed() const { return killed_; }
+    bool cancelled() const { return cancelled_; }
+    bool timedOut() const { return timedOut_; }
+
+  private:
+    // One read when output is waiting; true when some was waiting.
+    bool readOutput() {
+        DWORD available = 0;
+        if (!PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr) || available == 0) {
+            return false;
+        }
+        DWORD got = 0;
+        if (ReadFile(readEnd_, buffer_, available < kReadSize ? available : kReadSize, &got,
+                     nullptr) &&
+            got > 0) {
+            splitter_.append(buffer_, got);
+        }
+        return true;
+    }
+
+    // Checked after every read as well as in silence: a child that prints without pause
+    // must still be cancellable and still run into its time-out.
+    void checkCancelAndTimeout() {
+        const bool cancelNow = cancel_ != nullptr && cancel_->load();
+        const bool lateNow =
+            !cancelNow && timeoutMs_ != 0 && GetTickCount64() - start_ > timeoutMs_;
+        if (!cancelNow && !lateNow) {
+            return;
+        }
+        // After the child itself has ended only its leftovers are ended: the child's own
+        // result stands. Data may have arrived since the last wait, so ask again now.
+        if (!exited_) {
+            exited_ = WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+        }
+        if (!exited_) {
+            cancelled_ = cancelNow;
+            timedOut_ = lateNow;
+        }
+        end_tree(job_, process_);
+        killed_ = true;
+    }
+
+    HANDLE readEnd_;
+    HANDLE process_;
+    HANDLE job_;
+    OutputLineSplitter& splitter_;
+    const std::atomic<bool>* cancel_;
+    uint32_t timeoutMs_;
+    ULONGLONG start_;
+    static_assert(kReadSize <= 8192);
+    char buffer_[kReadSize];
+    bool exited_ = false;
+    bool killed_ = false;
+    bool cancelled_ = false;
+    bool timedOut_ = false;
+};
+
 } // namespace
 
 void close_handle(NativeHandle& handle) {
@@ -90,134 +236,39 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
     ScopedHandle nul;
     ScopedHandle job;
     ScopedHandle process;
-
-    SECURITY_ATTRIBUTES sa{};
-    sa.nLength = sizeof sa;
-    sa.bInheritHandle = TRUE;
-    if (!CreatePipe(readEnd.out(), writeEnd.out(), &sa, 0)) {
+    if (!create_child_handles(readEnd, writeEnd, nul) || !create_kill_on_close_job(job)) {
         return {};
-    }
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    *nul.out() = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                             OPEN_EXISTING, 0, nullptr);
-
-    HANDLE inherited[2] = {writeEnd.get(), nul.get()};
-    AttributeList attributes;
-    if (!nul.valid() || !attributes.init(inherited, 2)) {
-        return {};
-    }
-
-    STARTUPINFOEXW si{};
-    si.StartupInfo.cb = sizeof si;
-    si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    si.StartupInfo.hStdInput = nul.get();
-    si.StartupInfo.hStdOutput = writeEnd.get();
-    si.StartupInfo.hStdError = writeEnd.get();
-    si.lpAttributeList = attributes.get();
-
-    *job.out() = CreateJobObjectW(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!job.valid() || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation,
-                                                 &limits, sizeof limits)) {
-        return {};
-    }
-
-    std::wstring writable = commandLine;
-    writable.push_back(L'\0');
-    std::vector<wchar_t> block;
-    if (!env.empty()) {
-        block = make_environment_block(env);
     }
     PROCESS_INFORMATION pi{};
-    const BOOL created =
-        CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, kCreationFlags,
-                       block.empty() ? nullptr : block.data(),
-                       workDir.empty() ? nullptr : workDir.c_str(), &si.StartupInfo, &pi);
-    attributes.release();
+    const bool created = create_child(commandLine, workDir, env, writeEnd.get(), nul.get(), pi);
     writeEnd.close();
     if (!created) {
         return {};
     }
     *process.out() = pi.hProcess;
-    ScopedHandle thread(pi.hThread);
-    if (!AssignProcessToJobObject(job.get(), process.get()) ||
-        ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
-        TerminateProcess(process.get(), 1);
-        WaitForSingleObject(process.get(), INFINITE);
+    if (!start_in_job(job.get(), process.get(), pi.hThread)) {
         return {};
     }
-    thread.close();
 
     OutputLineSplitter splitter;
     splitter.onLine = &onLine;
     splitter.utf16 = utf16;
-    const ULONGLONG start = GetTickCount64();
-
-    static_assert(kReadSize <= 8192);
-    char buffer[kReadSize];
-    bool exited = false;
-    bool killed = false;
-    bool cancelled = false;
-    bool timedOut = false;
-    for (;;) {
-        DWORD available = 0;
-        bool gotData = false;
-        if (PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &available, nullptr) &&
-            available > 0) {
-            DWORD got = 0;
-            if (ReadFile(readEnd.get(), buffer, available < kReadSize ? available : kReadSize, &got,
-                         nullptr) &&
-                got > 0) {
-                splitter.append(buffer, got);
-            }
-            gotData = true;
-        }
-        if (!gotData && exited) {
-            break;
-        }
-        // Checked after every read as well as in silence: a child that prints without
-        // pause must still be cancellable and still run into its time-out.
-        if (!killed) {
-            const bool cancelNow = cancel != nullptr && cancel->load();
-            const bool lateNow =
-                !cancelNow && timeoutMs != 0 && GetTickCount64() - start > timeoutMs;
-            if (cancelNow || lateNow) {
-                // After the child itself has ended only its leftovers are ended: the
-                // child's own result stands. Data may have arrived since the last wait,
-                // so ask again now.
-                if (!exited) {
-                    exited = WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0;
-                }
-                if (!exited) {
-                    cancelled = cancelNow;
-                    timedOut = lateNow;
-                }
-                end_tree(job.get(), process.get());
-                killed = true;
-            }
-        }
-        if (!gotData) {
-            exited = WaitForSingleObject(process.get(), kPollMs) == WAIT_OBJECT_0;
-        }
-    }
-    if (killed) {
+    ChildWatch watch(readEnd.get(), process.get(), job.get(), splitter, cancel, timeoutMs);
+    watch.run();
+    if (watch.killed()) {
         end_tree(job.get(), process.get());
     }
-    if (!splitter.pending.empty()) {
-        splitter.emitLine(std::move(splitter.pending));
-        splitter.pending.clear();
-    }
+    splitter.finish();
     DWORD code = static_cast<DWORD>(-1);
     if (!GetExitCodeProcess(process.get(), &code)) {
         code = static_cast<DWORD>(-1);
     }
     // A child that ended on its own between the last look and the kill keeps the
     // report of the run that ended it.
-    if (cancelled || timedOut) {
+    if (watch.cancelled() || watch.timedOut()) {
         code = 1;
     }
-    return {static_cast<int32_t>(code), true, cancelled, timedOut};
+    return {static_cast<int32_t>(code), true, watch.cancelled(), watch.timedOut()};
 }
 
 std::vector<std::wstring> split_command_line(const std::wstring& commandLine) {

@@ -41,14 +41,7 @@ bool same_content(const fs::path& path, const std::string& content) {
 }
 
 void write_bytes(const fs::path& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(content.data(), std::streamsize(content.size()));
-        out.close();
-    }
-    if (!out) {
-        throw std::runtime_error("falha ao gravar " + to_utf8(path));
-    }
+    write_output(path, content);
 }
 
 // Writes the files of one run. The first file that really changes takes the old

@@ -57,9 +57,9 @@ class SourceFileWriter {
     const CodegenOptions& options_;
 };
 
-// Writes the whole set into options.outDir. Throws std::runtime_error
-// "falha ao gravar <path>", the filesystem error of creating the folder, or an
-// emission error.
+// Writes the whole set into options.outDir. Throws WriteError (recomp/write_error.h)
+// "falha ao gravar <path> (<the system's error>)", the filesystem error of creating the
+// folder, or an emission error.
 CodegenResult generate_cpp(const Image& image, const AnalysisResult& analysis,
                            const CodegenOptions& options);
 

@@ -117,7 +117,7 @@ double audio_snr(const std::vector<int16_t>& source, const std::vector<int16_t>&
 }
 
 bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOptions& options,
-                 SourceInfo& info, std::string* error) {
+                 SourceInfo& info, std::string* error, std::error_code* writeError) {
     info = SourceInfo{};
     if (!read_vtrk(film, info.vtrk, error) || !probe_4xm(film, options, info, error)) {
         return false;
@@ -148,8 +148,14 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
     settings.channels = std::max<uint32_t>(info.channels, 1);
     settings.aacBytesPerSecond = options.aacBytesPerSecond;
     Mp4Writer writer;
-    if (!writer.open(output, settings, error)) {
+    const auto writer_failed = [&] {
+        if (writeError) {
+            *writeError = writer.fileError();
+        }
         return false;
+    };
+    if (!writer.open(output, settings, error)) {
+        return writer_failed();
     }
 
     ChildProcess child;
@@ -169,7 +175,7 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
             p |= 0xFF000000u;
         }
         if (!writer.writeVideo(frame.data(), frame.size(), error)) {
-            return false;
+            return writer_failed();
         }
         ++info.frames;
         if (settings.audio) {
@@ -177,7 +183,7 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
                 audio_target(info.frames, info.fpsNum, info.fpsDen, options.audioRate, total, ch);
             if (written < target) {
                 if (!writer.writeAudio(samples.data() + written, target - written, error)) {
-                    return false;
+                    return writer_failed();
                 }
                 written = target;
             }
@@ -195,10 +201,10 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
     }
     if (settings.audio && written < total &&
         !writer.writeAudio(samples.data() + written, total - written, error)) {
-        return false;
+        return writer_failed();
     }
     if (!writer.finish(error)) {
-        return false;
+        return writer_failed();
     }
     info.videoEnd100ns = std::llround(info.frames * 10000000.0 * info.fpsDen / info.fpsNum);
     info.audioSamples = static_cast<uint32_t>(total / ch);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vk::builder::video {
@@ -24,8 +25,11 @@ struct VerifyStats {
     int32_t audioDelaySamples = 0; // MP4 audio behind the source, 0 to 4096 sample frames
 };
 
+// `writeError`, when given, receives the system's error when the MP4 itself could not be
+// written (a full disk, an access refused), and stays empty for every other failure.
 bool convert_4xm(const std::filesystem::path& film, const std::filesystem::path& output,
-                 const ConvertOptions& options, SourceInfo& info, std::string* error);
+                 const ConvertOptions& options, SourceInfo& info, std::string* error,
+                 std::error_code* writeError = nullptr);
 
 bool verify_mp4(const std::filesystem::path& film, const std::filesystem::path& mp4,
                 const ConvertOptions& options, VerifyStats& stats, std::string* error);

@@ -1,6 +1,7 @@
 #include "video/film_step.h"
 
 #include "disc/runtime_data.h"
+#include "foundation/file_write.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
@@ -136,20 +137,21 @@ std::string unique_name(const std::string& name, std::set<std::string>& used) {
     return candidate;
 }
 
+// A failure to write one of the step's own files: the file and the system's error.
+bool write_failed(std::string* error, FilmResult& result, const fs::path& file,
+                  const std::error_code& code) {
+    result.writeError = code;
+    return set_error(error, "nao foi possivel gravar " + to_utf8(file) + " (" +
+                                describe_error(code) + ")");
+}
+
+// Through manifest.toml.tmp: a catalogue cut short by a full disk never takes the
+// place of the good one.
 bool write_catalogue(const fs::path& video, const std::vector<FilmEntry>& entries,
-                     std::string* error) {
-    const fs::path temp = video / "manifest.toml.tmp";
-    const fs::path final = video / "manifest.toml";
-    const std::string text = film_catalogue_text(entries);
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (!out) {
-            return set_error(error, "nao foi possivel gravar " + to_utf8(temp));
-        }
-    }
-    if (!replace_file(temp, final)) {
-        return set_error(error, "nao foi possivel gravar " + to_utf8(final));
+                     FilmResult& result, std::string* error) {
+    const fs::path catalogue = video / "manifest.toml";
+    if (const std::error_code ec = replace_file_contents(catalogue, film_catalogue_text(entries))) {
+        return write_failed(error, result, catalogue, ec);
     }
     return true;
 }
@@ -350,7 +352,19 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
         bool absent = !result.error.empty();
         if (!absent) {
             std::string message;
-            if (!guarded(convert_4xm, source, temp, convert, entry.source, &message)) {
+            std::error_code writeError;
+            const auto convert_film = [&writeError](const fs::path& film, const fs::path& output,
+                                                    const ConvertOptions& o, SourceInfo& info,
+                                                    std::string* m) {
+                return convert_4xm(film, output, o, info, m, &writeError);
+            };
+            if (!guarded(convert_film, source, temp, convert, entry.source, &message)) {
+                if (writeError) {
+                    result.writeError = writeError;
+                    return set_error(error, entry.original + ": nao foi possivel gravar " +
+                                                to_utf8(temp) + " (" + describe_error(writeError) +
+                                                ")");
+                }
                 if (!is_missing_tool_error(message)) {
                     return set_error(error, entry.original + ": " + message);
                 }
@@ -381,8 +395,8 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
                                             std::to_string(entry.verify.sourceFrames));
             }
         }
-        if (!replace_file(temp, mp4)) {
-            return set_error(error, "nao foi possivel gravar " + to_utf8(mp4));
+        if (const std::error_code moved = replace_file(temp, mp4)) {
+            return write_failed(error, result, mp4, moved);
         }
         entry.sha256 = sha256_of_file(mp4);
         if (options.log) {
@@ -399,7 +413,7 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
         entries.push_back(std::move(entry));
     }
 
-    if (!write_catalogue(video, entries, error)) {
+    if (!write_catalogue(video, entries, result, error)) {
         return false;
     }
     if (options.progress) {

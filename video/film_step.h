@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct FilmResult {
     uint32_t converted = 0;
     uint32_t reused = 0;
     std::string error; // the first soft-failure message
+    // The system's error when the step failed because a file of its own (an MP4, the
+    // catalogue) could not be written; empty for every other failure.
+    std::error_code writeError;
 };
 
 struct FilmEntry {
@@ -84,7 +88,8 @@ std::string toml_quote(const std::string& text);
 // The whole catalogue text.
 std::string film_catalogue_text(const std::vector<FilmEntry>& entries);
 
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Moves `from` over `to` in one step; the system's error on failure.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 bool is_missing_tool_error(const std::string& message);
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace vk::native::video {
 
@@ -54,6 +55,9 @@ class Mp4Writer {
     bool writeAudio(const int16_t* samples, size_t count, std::string* error);
     // Finalizes the file and closes the writer in every case.
     bool finish(std::string* error);
+    // The system's error when a call failed because the file itself could not be created
+    // or written (a full disk, an access refused); empty for every other failure.
+    const std::error_code& fileError() const { return fileError_; }
 
     struct State;
 
@@ -64,6 +68,7 @@ class Mp4Writer {
                      uint64_t duration, std::string* error);
 
     State* state_ = nullptr;
+    std::error_code fileError_;
 };
 
 } // namespace vk::native::video

@@ -46,6 +46,7 @@ struct Mp4Writer::State {
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
+    int fileError = 0; // the library's code of the first failed write to the file
     uint32_t videoIndex = 0;
     uint32_t audioIndex = 1;
     Mp4WriterSettings settings;
@@ -89,6 +90,7 @@ struct Mp4Writer::State {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(format, packet);
             if (r < 0) {
+                fileError = fileError != 0 ? fileError : r;
                 return r;
             }
         }
@@ -119,6 +121,20 @@ void Mp4Writer::release() {
     state_ = nullptr;
 }
 
+namespace {
+
+// The library gives a system error as its negated number; its own errors are tags far
+// below them.
+std::error_code system_error_of(int code) {
+    constexpr int kLargestErrno = 4095;
+    if (code < 0 && code >= -kLargestErrno) {
+        return std::error_code(-code, std::system_category());
+    }
+    return {};
+}
+
+} // namespace
+
 bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings& settings,
                      std::string* error) {
     // The library speaks through our messages; its own chatter stays out of the console.
@@ -135,8 +151,10 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     if (r < 0 || !s->format) {
         return libav_fail(error, "nao foi possivel criar o MP4", r);
     }
+    fileError_.clear();
     r = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (r < 0) {
+        fileError_ = system_error_of(r);
         return libav_fail(error, "nao foi possivel criar o MP4", r);
     }
     const bool globalHeader = s->format->oformat->flags & AVFMT_GLOBALHEADER;
@@ -285,6 +303,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
         if (r >= 0) {
             r = s.drain(s.video, s.videoStream);
         }
+        fileError_ = system_error_of(s.fileError);
         return r < 0 ? libav_fail(error, "erro ao codificar", r) : true;
     }
     // Audio: the stamps follow from the sample count, so the FIFO's order is the time.
@@ -310,6 +329,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
     }
     while (av_audio_fifo_size(s.fifo) >= s.audio->frame_size) {
         if ((r = s.encodeSound(s.audio->frame_size)) < 0) {
+            fileError_ = system_error_of(s.fileError);
             return libav_fail(error, "erro ao codificar", r);
         }
     }
@@ -336,10 +356,13 @@ bool Mp4Writer::finish(std::string* error) {
     }
     if (r >= 0) {
         r = av_write_trailer(s.format);
+        s.fileError = r < 0 && s.fileError == 0 ? r : s.fileError;
     }
     if (r >= 0) {
         r = avio_closep(&s.format->pb);
+        s.fileError = r < 0 && s.fileError == 0 ? r : s.fileError;
     }
+    fileError_ = system_error_of(s.fileError);
     release();
     return r < 0 ? libav_fail(error, "erro ao finalizar o MP4", r) : true;
 }

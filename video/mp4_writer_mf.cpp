@@ -24,6 +24,15 @@ namespace {
 const IID kCodecApi = {
     0x901db4c7, 0x31ce, 0x41a2, {0x85, 0xdc, 0x8f, 0xa0, 0xbf, 0x41, 0xb8, 0xda}};
 
+// The system's error inside a failure of Media Foundation, when it is one (a full disk,
+// an access refused).
+std::error_code system_error_of(HRESULT hr) {
+    if (FAILED(hr) && HRESULT_FACILITY(hr) == FACILITY_WIN32) {
+        return std::error_code(HRESULT_CODE(hr), std::system_category());
+    }
+    return {};
+}
+
 bool fail(std::string* error, const std::string& text) {
     if (error) {
         *error = text;
@@ -137,6 +146,7 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
         hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, attributes, &s->writer);
     }
     release_com(attributes);
+    fileError_ = system_error_of(hr);
     if (FAILED(hr)) {
         return fail(error, "nao foi possivel criar o MP4", hr);
     }
@@ -261,6 +271,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
     }
     release_com(sample);
     release_com(buffer);
+    fileError_ = system_error_of(hr);
     return FAILED(hr) ? fail(error, "erro ao codificar", hr) : true;
 }
 
@@ -269,6 +280,7 @@ bool Mp4Writer::finish(std::string* error) {
         return fail(error, "gravador fechado");
     }
     const HRESULT hr = state_->writer->Finalize();
+    fileError_ = system_error_of(hr);
     release();
     return FAILED(hr) ? fail(error, "erro ao finalizar o MP4", hr) : true;
 }

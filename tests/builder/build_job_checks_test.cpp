@@ -187,12 +187,12 @@ TEST_F(BuildJobChecks, OutputFolderInAnInstallationOrInstallationPathNoFolder) {
 }
 
 TEST_F(BuildJobChecks, InstallationNamesThatAreNoPlainFolderName) {
-    std::vector<std::wstring> names = {L"",     L"a/b", L"a\\b", L"a:b",  L"a*", L"a?",
-                                       L"a\"b", L"a<b", L"a>b",  L"a|b",  L".",  L"..",
-                                       L"x.",   L"x ",  L"a\tb", L"a\x01"};
-    if (vk::test::kWindows) {
-        names.insert(names.end(), {L"CON", L"nul", L"COM1", L"lpt9.txt"});
-    }
+    // Device names are refused on both targets: one rule for every name that comes from
+    // outside.
+    const std::vector<std::wstring> names = {
+        L"",    L"a/b", L"a\\b", L"a:b",  L"a*",       L"a?",     L"a\"b",        L"a<b",
+        L"a>b", L"a|b", L".",    L"..",   L"x.",       L"x ",     L"a\tb",        L"a\x01",
+        L"CON", L"nul", L"COM1", L"COM0", L"lpt9.txt", L"CONIN$", L"conout$.log", L"AUX .txt"};
     for (const std::wstring& name : names) {
         Request r = valid();
         r.name = name;

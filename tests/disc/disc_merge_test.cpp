@@ -99,6 +99,8 @@ TEST(FileManifest, Refusals) {
     vk::test::TempDir dir;
     vk::test::write_file(dir / "disc/A.BIN", "abc");
     vk::test::write_file(dir / "disc/EMPTY", "");
+    // Two dots inside a name are a plain name, which the preparation writes.
+    vk::test::write_file(dir / "disc/A..B.BIN", "abc");
     const std::string a = vk::disc::hash_bytes(reinterpret_cast<const uint8_t*>("abc"), 3);
     const std::string head = "vk-arquivos 1\ndisco1 varnok_v1006_a\ndisco2 varnok_v1006_b\n";
     const std::string good = "file 0 3 " + a + " A.BIN\n";
@@ -106,13 +108,21 @@ TEST(FileManifest, Refusals) {
         std::string text, expected;
     } cases[] = {
         {head + good, ""},
+        {head + "file 0 3 " + a + " A..B.BIN\n", ""},
         {"note\r\n" + good + "disco2 varnok_v1006_b\r\nvk-arquivos 1\ndisco1 varnok_v1006_a\n", ""},
         {head + "file 0 3 " + a.substr(1) + " A.BIN\n",
          "manifesto invalido: file 0 3 " + a.substr(1) + " A.BIN"},
         {head + "file 0 x " + a + " A.BIN\n", "manifesto invalido: file 0 x " + a + " A.BIN"},
         {head + "file 0 3\n", "manifesto invalido: file 0 3"},
         {head + "file 0 3 " + a + " ../A.BIN\n", "caminho invalido no manifesto: ../A.BIN"},
-        {head + "file 0 3 " + a + " X..Y\n", "caminho invalido no manifesto: X..Y"},
+        {head + "file 0 3 " + a + " X/../A.BIN\n", "caminho invalido no manifesto: X/../A.BIN"},
+        {head + "file 0 3 " + a + " X/./A.BIN\n", "caminho invalido no manifesto: X/./A.BIN"},
+        {head + "file 0 3 " + a + " X//A.BIN\n", "caminho invalido no manifesto: X//A.BIN"},
+        {head + "file 0 3 " + a + " CON\n", "caminho invalido no manifesto: CON"},
+        {head + "file 0 3 " + a + " DATA/nul.txt\n", "caminho invalido no manifesto: DATA/nul.txt"},
+        {head + "file 0 3 " + a + " COM0.BIN\n", "caminho invalido no manifesto: COM0.BIN"},
+        {head + "file 0 3 " + a + " A.BIN.\n", "caminho invalido no manifesto: A.BIN."},
+        {head + "file 0 3 " + a + " A\\B\n", "caminho invalido no manifesto: A\\B"},
         {head + "file 0 3 " + a + " C:A.BIN\n", "caminho invalido no manifesto: C:A.BIN"},
         {head + "file 0 3 " + a + " \\\\server\\x\n",
          "caminho invalido no manifesto: \\\\server\\x"},

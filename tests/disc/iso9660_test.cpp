@@ -45,15 +45,6 @@ TEST(IsoName, Cleaning) {
     }
 }
 
-TEST(IsoName, DeviceNames) {
-    for (const char* name : {"CON", "aux.txt", "COM1", "lpt9.dat", "NUL.X.Y", "prn"}) {
-        EXPECT_TRUE(vk::is_device_name(name)) << name;
-    }
-    for (const char* name : {"COM10", "CONSOLE", "AUXIL.BIN", "LPT", "COMX", "A.CON"}) {
-        EXPECT_FALSE(vk::is_device_name(name)) << name;
-    }
-}
-
 // Walks a layout whose missing sectors read as zeros.
 struct Walk {
     std::vector<vk::IsoEntry> entries;
@@ -165,7 +156,13 @@ TEST(IsoWalk, DamagedStructures) {
         {"parent name", root_with({dir_record(30, 1, false, "..")}),
          "nome de arquivo ISO9660 invalido"},
         {"device name", root_with({dir_record(30, 1, false, "AUX.TXT;1")}),
-         "nome ISO9660 reservado do sistema: AUX.TXT"},
+         "caminho invalido no disco: AUX.TXT"},
+        {"device name of a folder", root_with({dir_record(30, 2048, true, "COM0")}),
+         "caminho invalido no disco: COM0"},
+        {"console input", root_with({dir_record(30, 1, false, "CONIN$")}),
+         "caractere invalido em nome ISO9660: CONIN$"},
+        {"trailing dot kept by the cleaning", root_with({dir_record(30, 1, false, "ABC..;1")}),
+         "caminho invalido no disco: ABC."},
         {"huge directory", root_with({dir_record(21, 0x800001, true, "BIG")}),
          "diretorio ISO9660 suspeitamente grande"},
         {"directory pointing at itself", root_with({dir_record(20, 2048, true, "SELF")}),

@@ -3,6 +3,8 @@
 #include "disc/runtime_reader.h"
 #include "foundation/text.h"
 #include "tests/disc/runtime_test_support.h"
+#include "tests/foundation/small_disk.h"
+#include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdisc/boot_scramble.h"
 
@@ -156,11 +158,10 @@ TEST_F(Prepare, RefusedDiscsLeaveTheDataFolderUntouched) {
          {{"1ST_READ.BIN", boot}, {"HUGE.BIN", {1}, -1, {}, 0xFFFFFFF0}},
          "1ST_READ.BIN",
          "arquivo fora da faixa de dados do disco: HUGE.BIN"},
-        {"overlapping extents",
-         {{"1ST_READ.BIN", boot}, // at 11723, right after the root folder
-          {"LATE.BIN", {boot.begin() + 30 * 2048, boot.begin() + 31 * 2048}, 11723 + 30}},
+        {"extent in the audio track",
+         {{"1ST_READ.BIN", boot}, {"AUDIO.BIN", {}, 5, {}, 4096}},
          "1ST_READ.BIN",
-         "arquivos sobrepostos no disco: 1ST_READ.BIN e LATE.BIN"},
+         "arquivo fora da faixa de dados do disco: AUDIO.BIN"},
         {"two spellings of one name",
          {{"1ST_READ.BIN", boot}, {"A.BIN", {1}}, {"a.bin", {2}}},
          "1ST_READ.BIN",
@@ -168,7 +169,7 @@ TEST_F(Prepare, RefusedDiscsLeaveTheDataFolderUntouched) {
         {"device name",
          {{"1ST_READ.BIN", boot}, {"LPT1.DAT", {1}}},
          "1ST_READ.BIN",
-         "nome ISO9660 reservado do sistema: LPT1.DAT"},
+         "caminho invalido no disco: LPT1.DAT"},
         {"parent name",
          {{"1ST_READ.BIN", boot}, {"..", {1}}},
          "1ST_READ.BIN",
@@ -180,6 +181,36 @@ TEST_F(Prepare, RefusedDiscsLeaveTheDataFolderUntouched) {
         EXPECT_EQ(error_of([&] { vk::test::prepare(image, data()); }), c.message) << c.what;
         EXPECT_FALSE(fs::exists(data())) << c.what;
     }
+}
+
+// Rebuilt images share extents between names. Each name is extracted as the disc stores
+// it, and every sector is rebuilt exactly from the prepared data.
+TEST_F(Prepare, FilesThatShareSectorsArePreparedAndVerified) {
+    const std::vector<uint8_t>& boot = boot_bytes(1);
+    const auto slice = [&](size_t from, size_t count) {
+        return std::vector<uint8_t>(boot.begin() + from, boot.begin() + from + count);
+    };
+    // The boot executable goes last: the layout clears the rest of a file's last sector,
+    // and the other files lie inside it.
+    const std::vector<TreeFile> files = {
+        {"PART.BIN", slice(10 * 2048, 100), 11740}, // ends inside a sector of another
+        {"LATE.BIN", slice(30 * 2048, 2048), 11760},
+        {"COPY.BIN", boot, 11730}, // one extent under two names
+        {"ZERO.BIN", {}, 11730},   // empty, at another file's LBA
+        {"1ST_READ.BIN", boot, 11730}};
+    vk::test::write_data_disc(dir / "d.cdi", vk::test::tree_layout(11702, files));
+    vk::CdiImage image(dir / "d.cdi");
+    EXPECT_EQ(vk::test::prepare(image, data()).fileCount, files.size());
+    for (const TreeFile& f : files) {
+        EXPECT_EQ(vk::test::read_file(data() / "disc" / f.path),
+                  std::string(f.data.begin(), f.data.end()))
+            << f.path;
+    }
+    EXPECT_EQ(vk::disc::verify_against_image(image, data(), {}, nullptr), "");
+    EXPECT_EQ(vk::disc::verify_runtime_data(data(), {}), "");
+    const std::vector<uint32_t> meta = meta_lbas(data());
+    EXPECT_NE(std::find(meta.begin(), meta.end(), 11740u), meta.end())
+        << "PART.BIN's sector holds more than PART.BIN";
 }
 
 TEST_F(Prepare, DirectoryLoopIsRefused) {
@@ -353,10 +384,80 @@ TEST_F(Prepare, FileThatCannotBeWrittenIsNamed) {
         vk::test::write_data_disc(dir / "d.cdi", vk::test::tree_layout(11702, files));
         vk::CdiImage image(dir / "d.cdi");
         const fs::path folder = dir / (more ? "more" : "last");
-        EXPECT_EQ(error_of([&] { vk::test::prepare(image, folder); }),
-                  "falha ao gravar " + vk::path_to_utf8(folder / "disc" / "A.BIN"))
-            << more;
+        try {
+            vk::test::prepare(image, folder);
+            ADD_FAILURE() << "no error; " << more;
+        } catch (const vk::disc::RuntimeDataError& e) {
+            // The system's error comes with it, for the caller to tell a full disk or an
+            // access refused from a damaged disc.
+            EXPECT_TRUE(e.code) << more;
+            EXPECT_EQ(std::string(e.what()), "falha ao gravar " +
+                                                 vk::path_to_utf8(folder / "disc" / "A.BIN") +
+                                                 " (" + vk::describe_error(e.code) + ")")
+                << more;
+        }
         EXPECT_FALSE(fs::exists(folder / "disc.manifest")) << more;
+    }
+}
+
+bool is_disk_full(const std::error_code& ec) {
+    if (vk::test::kWindows) {
+        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
+    }
+    return ec == std::errc::no_space_on_device;
+}
+
+// The disk fills while the files are extracted, or while the system sectors are stored:
+// the error carries the system's own (a full disk) and names what could not be written.
+TEST(PrepareOnAFullDisk, TheSystemsErrorAndTheDestinationAreTold) {
+    vk::test::TempDir dir;
+    vk::test::DataDisc disc;
+    disc.length = 1600;
+    vk::test::write_data_disc(dir / "d.cdi",
+                              vk::test::tree_layout(11702, {{"1ST_READ.BIN", boot_bytes(1)},
+                                                            {"BIG.BIN", pattern_bytes(2 << 20, 7)},
+                                                            {"MORE.BIN", pattern_bytes(9000, 8)}}),
+                              disc);
+    vk::CdiImage image(dir / "d.cdi");
+    const struct {
+        const char* fillAt; // the progress text at which the disk fills up
+        bool exact;         // the whole message is known; else its start and end
+        std::string message;
+    } cases[] = {
+        {"arquivos do disco: 1", false, "falha ao gravar "},
+        {"setores do sistema e diretorios", true, "falha ao gravar os setores do sistema em "},
+    };
+    for (const auto& c : cases) {
+        vk::test::SmallDisk disk(8 << 20);
+        if (disk.path().empty()) {
+            GTEST_SKIP() << disk.why();
+        }
+        const fs::path folder = disk / "data";
+        bool filled = false;
+        try {
+            vk::test::prepare(image, folder, [&](double, const std::string& text) {
+                if (!filled && text == c.fillAt) {
+                    vk::test::fill_disk(disk / "enchimento");
+                    filled = true;
+                }
+            });
+            ADD_FAILURE() << "no error; " << c.fillAt;
+        } catch (const vk::disc::RuntimeDataError& e) {
+            EXPECT_TRUE(is_disk_full(e.code)) << c.fillAt << ": " << e.what();
+            const std::string what = e.what();
+            const std::string ending = " (" + vk::describe_error(e.code) + ")";
+            if (c.exact) {
+                EXPECT_EQ(what, c.message + vk::path_to_utf8(folder) + ending) << c.fillAt;
+            } else {
+                // Files are written side by side: which one meets the full disk first
+                // depends on the writers' pace.
+                EXPECT_EQ(what.rfind(c.message + vk::path_to_utf8(folder / "disc"), 0), 0u) << what;
+                EXPECT_EQ(what.substr(what.size() - std::min(what.size(), ending.size())), ending)
+                    << what;
+            }
+        }
+        EXPECT_TRUE(filled) << c.fillAt;
+        EXPECT_FALSE(fs::exists(folder / "disc.manifest")) << c.fillAt;
     }
 }
 

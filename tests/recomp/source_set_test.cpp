@@ -2,6 +2,7 @@
 
 #include "foundation/text.h"
 #include "recomp/function_emitter.h"
+#include "recomp/write_error.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -293,9 +294,11 @@ TEST_F(SourceSetTest, FailedWriteLeavesNoCompleteLookingSet) {
     try {
         generate_cpp(Image{}, empty_functions(3), o);
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "falha ao gravar " + to_utf8(dir / "generated" / "funcs_001.cpp"));
+    } catch (const WriteError& e) {
+        EXPECT_TRUE(e.code);
+        EXPECT_EQ(std::string(e.what()), "falha ao gravar " +
+                                             to_utf8(dir / "generated" / "funcs_001.cpp") + " (" +
+                                             describe_error(e.code) + ")");
     }
     EXPECT_FALSE(fs::exists(dir / "generated" / "generated.cmake"));
 
@@ -327,8 +330,10 @@ TEST_F(SourceSetTest, WriteIfChanged) {
     try {
         write_if_changed(dir / "missing" / "y.txt", "z");
         FAIL() << "no exception";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "falha ao gravar " + to_utf8(dir / "missing" / "y.txt"));
+    } catch (const WriteError& e) {
+        EXPECT_TRUE(e.code);
+        EXPECT_EQ(std::string(e.what()), "falha ao gravar " + to_utf8(dir / "missing" / "y.txt") +
+                                             " (" + describe_error(e.code) + ")");
     }
 }
 

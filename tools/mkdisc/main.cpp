@@ -4,10 +4,16 @@
 // the track's start LBA, with the boot executable (plain or scrambled) at its root and
 // any folder of files beside it.
 //
+// With --first-files the first session is a data track instead of audio (the data/data
+// layout): it holds an ISO9660 file system of that folder at LBA 0, and the second
+// session's file system, mastered as its continuation (genisoimage -M), lists those
+// files at their extents in the first track beside its own files. Both tracks share the
+// sector size and mode.
+//
 // mkdisc --out DISC.cdi --boot FILE [--scramble] [--boot-name 1ST_READ.BIN]
-//        [--files DIR] [--cdi 2|3|3.5] [--sector 2048|2336|2352] [--mode 1|2]
-//        [--data-lba N] [--audio-sectors N] [--postgap N] [--volume ID] [--disc N]
-//        [--variant extra,shifted,long]
+//        [--files DIR] [--first-files DIR] [--cdi 2|3|3.5] [--sector 2048|2336|2352]
+//        [--mode 1|2] [--data-lba N] [--audio-sectors N] [--postgap N] [--volume ID]
+//        [--disc N] [--variant extra,shifted,long]
 #include "tools/mkdisc/boot_scramble.h"
 #include "tools/mkdisc/cdi_writer.h"
 #include "tools/mkdisc/ip_bin_writer.h"
@@ -32,7 +38,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Options {
-    fs::path out, boot, files;
+    fs::path out, boot, files, firstFiles;
     bool scramble = false;
     std::string bootName = "1ST_READ.BIN";
     std::string cdi = "3.5";
@@ -49,7 +55,8 @@ struct Options {
 [[noreturn]] void usage(const std::string& why) {
     std::cerr << "mkdisc: " << why
               << "\nusage: mkdisc --out DISC.cdi --boot FILE [--scramble] [--boot-name NAME]"
-                 " [--files DIR] [--cdi 2|3|3.5] [--sector 2048|2336|2352] [--mode 1|2]"
+                 " [--files DIR] [--first-files DIR] [--cdi 2|3|3.5]"
+                 " [--sector 2048|2336|2352] [--mode 1|2]"
                  " [--data-lba N] [--audio-sectors N] [--postgap N] [--volume ID]"
                  " [--disc N] [--variant extra,shifted,long]\n";
     std::exit(2);
@@ -75,6 +82,8 @@ Options parse(int argc, char** argv) {
             o.bootName = v;
         } else if (a == "--files") {
             o.files = v;
+        } else if (a == "--first-files") {
+            o.firstFiles = v;
         } else if (a == "--cdi") {
             o.cdi = v;
         } else if (a == "--sector") {
@@ -175,6 +184,49 @@ void stage_tree(const fs::path& from, const fs::path& to) {
     }
 }
 
+// The header variants asked for, on every track.
+void apply_variant(const Options& o, mkdisc::TrackSpec& track) {
+    track.extraBytes = o.variant.find("extra") != std::string::npos;
+    track.shifted = o.variant.find("shifted") != std::string::npos;
+    track.longTail = o.variant.find("long") != std::string::npos;
+}
+
+// A data track of the disc's sector size and mode whose sectors are those of `iso`.
+mkdisc::TrackSpec iso_track(const Options& o, const fs::path& iso, uint32_t session,
+                            uint32_t startLba) {
+    mkdisc::TrackSpec track;
+    track.session = session;
+    track.mode = o.mode;
+    track.sectorSize = o.sector;
+    track.pregap = 150;
+    track.length = static_cast<uint32_t>((fs::file_size(iso) + 2047) / 2048);
+    track.startLba = startLba;
+    apply_variant(o, track);
+    auto stream = std::make_shared<std::ifstream>(iso, std::ios::binary);
+    track.fill = [stream](uint32_t, uint8_t* out) {
+        // Sectors are asked for in order, so the ISO is simply read front to back.
+        stream->read(reinterpret_cast<char*>(out), 2048);
+    };
+    return track;
+}
+
+mkdisc::TrackSpec audio_track(const Options& o, uint32_t session) {
+    mkdisc::TrackSpec audio;
+    audio.session = session;
+    audio.mode = 0;
+    audio.sectorSize = 2352;
+    audio.pregap = 150;
+    audio.length = o.audioSectors;
+    audio.startLba = 0;
+    apply_variant(o, audio);
+    audio.fill = [](uint32_t index, uint8_t* out) {
+        for (uint32_t k = 0; k < 2352; ++k) {
+            out[k] = static_cast<uint8_t>((index * 7 + k * 13) & 0xFF);
+        }
+    };
+    return audio;
+}
+
 void make_disc(const Options& o) {
     const fs::path work = o.out.string() + ".work";
     fs::remove_all(work);
@@ -195,58 +247,42 @@ void make_disc(const Options& o) {
     fields.title = "VARNOK DEMO DISC " + std::to_string(o.disc);
     write_bytes(work / "ip.bin", mkdisc::make_ip_bin(fields));
 
-    const fs::path iso = work / "track.iso";
-    run({"genisoimage", "-quiet", "-C", "0," + std::to_string(o.dataLba), "-V", o.volume, "-G",
-         (work / "ip.bin").string(), "-l", "-o", iso.string(), stage.string()},
-        work / "genisoimage.log");
-
-    const uint64_t isoBytes = fs::file_size(iso);
-    auto isoStream = std::make_shared<std::ifstream>(iso, std::ios::binary);
-
     mkdisc::CdiLayout layout;
     layout.version = o.cdi == "2"   ? mkdisc::CdiVersion::V2
                      : o.cdi == "3" ? mkdisc::CdiVersion::V3
                                     : mkdisc::CdiVersion::V35;
-    const bool extra = o.variant.find("extra") != std::string::npos;
-    const bool shifted = o.variant.find("shifted") != std::string::npos;
-    const bool longTail = o.variant.find("long") != std::string::npos;
-    uint32_t session = 1;
-    if (o.audioSectors > 0) {
-        mkdisc::TrackSpec audio;
-        audio.session = session++;
-        audio.mode = 0;
-        audio.sectorSize = 2352;
-        audio.pregap = 150;
-        audio.length = o.audioSectors;
-        audio.startLba = 0;
-        audio.extraBytes = extra;
-        audio.shifted = shifted;
-        audio.longTail = longTail;
-        audio.fill = [](uint32_t index, uint8_t* out) {
-            for (uint32_t k = 0; k < 2352; ++k) {
-                out[k] = static_cast<uint8_t>((index * 7 + k * 13) & 0xFF);
-            }
-        };
-        layout.tracks.push_back(audio);
+    std::vector<std::string> continuation;
+    if (!o.firstFiles.empty()) {
+        const fs::path firstStage = work / "first";
+        fs::create_directories(firstStage);
+        stage_tree(o.firstFiles, firstStage);
+        const fs::path firstIso = work / "first.iso";
+        run({"genisoimage", "-quiet", "-V", o.volume, "-l", "-o", firstIso.string(),
+             firstStage.string()},
+            work / "genisoimage-first.log");
+        layout.tracks.push_back(iso_track(o, firstIso, 1, 0));
+        if (layout.tracks.back().length > o.dataLba) {
+            throw std::runtime_error("the first session runs into the data LBA");
+        }
+        continuation = {"-M", firstIso.string()};
+    } else if (o.audioSectors > 0) {
+        layout.tracks.push_back(audio_track(o, 1));
     }
-    mkdisc::TrackSpec data;
-    data.session = session;
-    data.mode = o.mode;
-    data.sectorSize = o.sector;
-    data.pregap = 150;
-    data.length = static_cast<uint32_t>((isoBytes + 2047) / 2048);
+
+    const fs::path iso = work / "track.iso";
+    std::vector<std::string> args = {"genisoimage", "-quiet", "-C",
+                                     "0," + std::to_string(o.dataLba)};
+    args.insert(args.end(), continuation.begin(), continuation.end());
+    args.insert(args.end(), {"-V", o.volume, "-G", (work / "ip.bin").string(), "-l", "-o",
+                             iso.string(), stage.string()});
+    run(args, work / "genisoimage.log");
+
+    mkdisc::TrackSpec data =
+        iso_track(o, iso, static_cast<uint32_t>(layout.tracks.size()) + 1, o.dataLba);
     data.postgap = o.postgap;
-    data.startLba = o.dataLba;
-    data.extraBytes = extra;
-    data.shifted = shifted;
-    data.longTail = longTail;
-    data.fill = [isoStream](uint32_t, uint8_t* out) {
-        // Sectors are asked for in order, so the ISO is simply read front to back.
-        isoStream->read(reinterpret_cast<char*>(out), 2048);
-    };
     layout.tracks.push_back(data);
     mkdisc::write_cdi(o.out, layout);
-    isoStream.reset();
+    layout.tracks.clear(); // closes the ISO streams before the work folder goes
     fs::remove_all(work);
 }
 
