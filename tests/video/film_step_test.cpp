@@ -2,6 +2,7 @@
 
 #include "foundation/sha256.h"
 #include "foundation/text.h"
+#include "tests/foundation/small_disk.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 #include "tests/video/film_fixture.h"
@@ -217,6 +218,57 @@ TEST(FilmStepTest, CancelAtTheStartOfAFilmKeepsTheOldCatalogue) {
     EXPECT_FALSE(convert_films(d.data(), options, result, &error));
     EXPECT_EQ(error, "cancelado");
     EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), "old catalogue\n");
+}
+
+bool is_disk_full(const std::error_code& ec) {
+    if (test::kWindows) {
+        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
+    }
+    return ec == std::errc::no_space_on_device;
+}
+
+// The catalogue cannot be written (the film left out for want of FFmpeg, so that only the
+// catalogue is written): the step fails with the system's error and the catalogue's
+// name, and the old catalogue stays as it was.
+void expect_catalogue_write_fails(const fs::path& data, const char* what) {
+    FilmOptions options;
+    options.convert.ffmpeg = data / "no-ffmpeg-here" / "ffmpeg";
+    FilmResult result;
+    std::string error;
+    EXPECT_FALSE(convert_films(data, options, result, &error)) << what;
+    EXPECT_TRUE(is_disk_full(result.writeError)) << what << ": " << error;
+    EXPECT_EQ(error, "nao foi possivel gravar " + to_utf8(data / "video" / "manifest.toml") + " (" +
+                         describe_error(result.writeError) + ")")
+        << what;
+    EXPECT_EQ(test::read_file(data / "video" / "manifest.toml"), "old catalogue\n") << what;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data / "video" / "manifest.toml.tmp"))) << what;
+}
+
+TEST(FilmStepTest, CatalogueOnAFullDeviceKeepsTheOldOne) {
+    if (test::kWindows || !fs::exists("/dev/full")) {
+        GTEST_SKIP() << "/dev/full is a device of the Linux host; the small disk stands in";
+    }
+    DataFolder d;
+    d.add("MOVIE/A.4XM", test::minimal_4xm(1, 16, 16));
+    d.writeManifest();
+    test::write_file(d.video() / "manifest.toml", "old catalogue\n");
+    fs::create_symlink("/dev/full", d.video() / "manifest.toml.tmp");
+    expect_catalogue_write_fails(d.data(), "/dev/full");
+}
+
+TEST(FilmStepTest, CatalogueOnAFullDiskKeepsTheOldOne) {
+    test::SmallDisk disk(1024 * 1024);
+    if (disk.path().empty()) {
+        GTEST_SKIP() << disk.why();
+    }
+    const std::string film = test::minimal_4xm(1, 16, 16);
+    test::write_file(disk / "disc" / "MOVIE" / "A.4XM", film);
+    test::write_file(disk / "arquivos.manifest",
+                     "vk-arquivos 1\ndisco1 varnok_v1006_a\ndisco2 varnok_v1006_b\nfile 0 " +
+                         std::to_string(film.size()) + " " + digest_of(film) + " MOVIE/A.4XM\n");
+    test::write_file(disk / "video" / "manifest.toml", "old catalogue\n");
+    test::fill_disk(disk / "enchimento");
+    expect_catalogue_write_fails(disk.path(), "small disk");
 }
 
 // Without FFmpeg (the Windows tests under Wine have none, and their Media Foundation has
