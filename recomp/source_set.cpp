@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "recomp/cancel.h"
 #include "recomp/function_emitter.h"
+#include "recomp/write_error.h"
 
 namespace vk::recomp {
 
