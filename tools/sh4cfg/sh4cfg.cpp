@@ -402,77 +402,86 @@ int usage() {
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    std::string outPath;
-    std::vector<std::string> setjmps, longjmps, files;
+struct Options {
+    std::string outPath; // empty: standard output
+    std::vector<std::string> setjmps, longjmps;
     bool pointed = false;
+    std::string elfPath, binPath;
+};
+
+// Nothing for a bad command line.
+std::optional<Options> parse_arguments(int argc, char** argv) {
+    Options options;
+    std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--pointed-functions") {
-            pointed = true;
+            options.pointed = true;
         } else if ((arg == "-o" || arg == "--setjmp" || arg == "--longjmp") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "-o") {
-                outPath = value;
+                options.outPath = value;
             } else {
-                (arg == "--setjmp" ? setjmps : longjmps).push_back(value);
+                (arg == "--setjmp" ? options.setjmps : options.longjmps).push_back(value);
             }
         } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
+            return std::nullopt;
         } else {
             files.push_back(arg);
         }
     }
     if (files.size() != 2) {
-        return usage();
+        return std::nullopt;
     }
-    const auto elfBytes = slurp(files[0]);
-    const auto binBytes = slurp(files[1]);
-    if (!elfBytes || !binBytes) {
-        std::fprintf(stderr, "sh4cfg: nao foi possivel ler %s\n",
-                     (!elfBytes ? files[0] : files[1]).c_str());
-        return 1;
-    }
-    std::string error;
-    const auto elf = parse_elf(*elfBytes, error);
-    if (!elf) {
-        std::fprintf(stderr, "sh4cfg: %s: %s\n", files[0].c_str(), error.c_str());
-        return 1;
-    }
+    options.elfPath = files[0];
+    options.binPath = files[1];
+    return options;
+}
 
-    // The raw binary starts at the lowest loaded section and holds every one of them.
+// The raw binary as the image of the loaded sections: it starts at the lowest of them
+// and must hold every one of them byte for byte. Nothing, reported, when it does not.
+std::optional<vk::recomp::Image> load_image(const Elf& elf, const std::string& elfBytes,
+                                            const std::string& binBytes, const Options& options) {
     std::optional<uint32_t> base;
-    for (const Section& s : elf->sections) {
+    for (const Section& s : elf.sections) {
         if ((s.flags & kAlloc) != 0 && s.type != kNobits && s.size != 0 &&
             (!base || s.addr < *base)) {
             base = s.addr;
         }
     }
     if (!base) {
-        std::fprintf(stderr, "sh4cfg: %s: nenhuma secao carregada\n", files[0].c_str());
-        return 1;
+        std::fprintf(stderr, "sh4cfg: %s: nenhuma secao carregada\n", options.elfPath.c_str());
+        return std::nullopt;
     }
     vk::recomp::Image image;
     image.base = *base;
-    image.bytes.assign(binBytes->begin(), binBytes->end());
-    for (const Section& s : elf->sections) {
+    image.bytes.assign(binBytes.begin(), binBytes.end());
+    for (const Section& s : elf.sections) {
         if ((s.flags & kAlloc) == 0 || s.type != kProgbits || s.size == 0) {
             continue;
         }
         const uint64_t at = uint64_t(s.addr) - *base;
-        if (at + s.size > image.bytes.size() || uint64_t(s.offset) + s.size > elfBytes->size() ||
-            std::memcmp(image.bytes.data() + at, elfBytes->data() + s.offset, s.size) != 0) {
-            std::fprintf(stderr, "sh4cfg: %s nao corresponde a secao %s de %s\n", files[1].c_str(),
-                         s.name.c_str(), files[0].c_str());
-            return 1;
+        if (at + s.size > image.bytes.size() || uint64_t(s.offset) + s.size > elfBytes.size() ||
+            std::memcmp(image.bytes.data() + at, elfBytes.data() + s.offset, s.size) != 0) {
+            std::fprintf(stderr, "sh4cfg: %s nao corresponde a secao %s de %s\n",
+                         options.binPath.c_str(), s.name.c_str(), options.elfPath.c_str());
+            return std::nullopt;
         }
     }
+    return image;
+}
 
-    const Scanner scanner(image);
-    std::vector<Table> tables, bytesTables;
-    for (const Section& s : elf->sections) {
+struct SwitchTables {
+    std::vector<Table> described;     // go under jump_tables
+    std::vector<Table> undescribable; // their cases go under functions, their bytes under
+                                      // data_ranges
+};
+
+// Every gcc switch table of the executable sections, except those in the shape the
+// recompiler finds by itself. A BRAF whose table is only half found is reported.
+SwitchTables find_switch_tables(const Elf& elf, const Scanner& scanner) {
+    SwitchTables found;
+    for (const Section& s : elf.sections) {
         if ((s.flags & kExec) == 0 || s.type != kProgbits) {
             continue;
         }
@@ -500,41 +509,49 @@ int main(int argc, char** argv) {
             // such a table cannot be described either.
             const bool describable =
                 t->entrySize == 2 && !t->unsignedEntries && t->table != t->insn + 4;
-            (describable ? tables : bytesTables).push_back(*t);
+            (describable ? found.described : found.undescribable).push_back(*t);
         }
     }
-    const std::vector<uint32_t> gotCalls = got_relative_calls(*elf, scanner);
+    return found;
+}
 
-    std::ostringstream o;
-    o << "# Written by sh4cfg from " << std::filesystem::path(files[0]).filename().string()
-      << "\n\n";
-    o << "[input]\nsha256 = [\"" << digest(*binBytes) << "\"]\n\n";
-    o << "[load]\nbase = " << hex(*base) << "\nentry = " << hex(elf->entry) << "\n";
-    const auto symbolList = [&](const std::vector<std::string>& names, std::string& text) {
-        for (const std::string& n : names) {
-            const auto it = elf->symbols.find(n);
-            if (it == elf->symbols.end()) {
-                std::fprintf(stderr, "sh4cfg: simbolo %s nao existe em %s\n", n.c_str(),
-                             files[0].c_str());
-                return false;
-            }
-            text += (text.empty() ? "" : ", ") + hex(it->second);
+// The addresses of the named symbols, in order, for a TOML list; false, reported, when
+// one is missing.
+bool symbol_list(const Elf& elf, const std::vector<std::string>& names, const Options& options,
+                 std::string& text) {
+    for (const std::string& n : names) {
+        const auto it = elf.symbols.find(n);
+        if (it == elf.symbols.end()) {
+            std::fprintf(stderr, "sh4cfg: simbolo %s nao existe em %s\n", n.c_str(),
+                         options.elfPath.c_str());
+            return false;
         }
-        return true;
-    };
+        text += (text.empty() ? "" : ", ") + hex(it->second);
+    }
+    return true;
+}
+
+// The threads section, when setjmp or longjmp symbols were asked for; false when one
+// is missing.
+bool write_threads(std::ostringstream& o, const Elf& elf, const Options& options) {
     std::string sj, lj;
-    if (!symbolList(setjmps, sj) || !symbolList(longjmps, lj)) {
-        return 1;
+    if (!symbol_list(elf, options.setjmps, options, sj) ||
+        !symbol_list(elf, options.longjmps, options, lj)) {
+        return false;
     }
     if (!sj.empty() || !lj.empty()) {
         o << "\n[threads]\nsetjmp = [" << sj << "]\nlongjmp = [" << lj << "]\n";
     }
-    for (const Table& t : tables) {
-        o << "\n[[jump_tables]]\ninsn = " << hex(t.insn) << "\ntable = " << hex(t.table)
-          << "\ncount = " << t.count << "\n";
-    }
+    return true;
+}
+
+// Each table that cannot be described, as a data range; returns the case targets, which
+// the caller lists as functions.
+std::set<uint32_t> write_undescribable_tables(std::ostringstream& o,
+                                              const std::vector<Table>& tables,
+                                              const Scanner& scanner) {
     std::set<uint32_t> caseEntries;
-    for (const Table& t : bytesTables) {
+    for (const Table& t : tables) {
         const bool atSlot = t.table == t.insn + 4 && t.entrySize == 2;
         std::fprintf(
             stderr,
@@ -551,6 +568,49 @@ int main(int argc, char** argv) {
             caseEntries.insert(scanner.entryTarget(t, k));
         }
     }
+    return caseEntries;
+}
+
+// Every function whose address some aligned word of the binary holds, unless already
+// listed: the analysis would find most of them by itself, but rejects the tiniest
+// leaves.
+void write_pointed_functions(std::ostringstream& o, const Elf& elf, const vk::recomp::Image& image,
+                             const std::set<uint32_t>& listed) {
+    std::set<uint32_t> targets;
+    for (size_t at = 0; at + 4 <= image.bytes.size(); at += 4) {
+        const uint32_t v = uint32_t(image.bytes[at]) | uint32_t(image.bytes[at + 1]) << 8 |
+                           uint32_t(image.bytes[at + 2]) << 16 |
+                           uint32_t(image.bytes[at + 3]) << 24;
+        if (elf.functionSymbols.count(v) != 0 && v != elf.entry && listed.count(v) == 0) {
+            targets.insert(v);
+        }
+    }
+    for (uint32_t e : targets) {
+        o << "\n# Its address is stored in the program.\n[[functions]]\naddress = " << hex(e)
+          << "\n";
+    }
+}
+
+// The whole configuration; nothing when a symbol asked for is missing.
+std::optional<std::string> configuration(const Elf& elf, const vk::recomp::Image& image,
+                                         const std::string& binBytes, const Scanner& scanner,
+                                         const SwitchTables& tables,
+                                         const std::vector<uint32_t>& gotCalls,
+                                         const Options& options) {
+    std::ostringstream o;
+    o << "# Written by sh4cfg from " << std::filesystem::path(options.elfPath).filename().string()
+      << "\n\n";
+    o << "[input]\nsha256 = [\"" << digest(binBytes) << "\"]\n\n";
+    o << "[load]\nbase = " << hex(image.base) << "\nentry = " << hex(elf.entry) << "\n";
+    if (!write_threads(o, elf, options)) {
+        return std::nullopt;
+    }
+    for (const Table& t : tables.described) {
+        o << "\n[[jump_tables]]\ninsn = " << hex(t.insn) << "\ntable = " << hex(t.table)
+          << "\ncount = " << t.count << "\n";
+    }
+    const std::set<uint32_t> caseEntries =
+        write_undescribable_tables(o, tables.undescribable, scanner);
     for (uint32_t e : caseEntries) {
         o << "\n[[functions]]\naddress = " << hex(e) << "\n";
     }
@@ -563,35 +623,59 @@ int main(int argc, char** argv) {
         o << "\n# Called through the GOT (r12) by libgcc.\n[[functions]]\naddress = " << hex(e)
           << "\n";
     }
-    if (pointed) {
-        // Every function whose address some aligned word of the binary holds: the
-        // analysis would find most of them by itself, but rejects the tiniest leaves.
+    if (options.pointed) {
         std::set<uint32_t> listed(caseEntries.begin(), caseEntries.end());
         listed.insert(gotCalls.begin(), gotCalls.end());
-        std::set<uint32_t> targets;
-        for (size_t at = 0; at + 4 <= image.bytes.size(); at += 4) {
-            const uint32_t v = uint32_t(image.bytes[at]) | uint32_t(image.bytes[at + 1]) << 8 |
-                               uint32_t(image.bytes[at + 2]) << 16 |
-                               uint32_t(image.bytes[at + 3]) << 24;
-            if (elf->functionSymbols.count(v) != 0 && v != elf->entry && listed.count(v) == 0) {
-                targets.insert(v);
-            }
-        }
-        for (uint32_t e : targets) {
-            o << "\n# Its address is stored in the program.\n[[functions]]\naddress = " << hex(e)
-              << "\n";
-        }
+        write_pointed_functions(o, elf, image, listed);
     }
+    return o.str();
+}
 
+// The exit status: 0 written, 1 not.
+int write_output(const std::string& outPath, const std::string& text) {
     if (outPath.empty()) {
-        std::cout << o.str();
+        std::cout << text;
         return std::cout.good() ? 0 : 1;
     }
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    out << o.str();
+    out << text;
     if (!out.flush()) {
         std::fprintf(stderr, "sh4cfg: nao foi possivel gravar %s\n", outPath.c_str());
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parse_arguments(argc, argv);
+    if (!options) {
+        return usage();
+    }
+    const auto elfBytes = slurp(options->elfPath);
+    const auto binBytes = slurp(options->binPath);
+    if (!elfBytes || !binBytes) {
+        std::fprintf(stderr, "sh4cfg: nao foi possivel ler %s\n",
+                     (!elfBytes ? options->elfPath : options->binPath).c_str());
+        return 1;
+    }
+    std::string error;
+    const auto elf = parse_elf(*elfBytes, error);
+    if (!elf) {
+        std::fprintf(stderr, "sh4cfg: %s: %s\n", options->elfPath.c_str(), error.c_str());
+        return 1;
+    }
+    const auto image = load_image(*elf, *elfBytes, *binBytes, *options);
+    if (!image) {
+        return 1;
+    }
+    const Scanner scanner(*image);
+    const SwitchTables tables = find_switch_tables(*elf, scanner);
+    const std::vector<uint32_t> gotCalls = got_relative_calls(*elf, scanner);
+    const auto text = configuration(*elf, *image, *binBytes, scanner, tables, gotCalls, *options);
+    if (!text) {
+        return 1;
+    }
+    return write_output(options->outPath, *text);
 }
