@@ -159,7 +159,8 @@ CdiImage::CdiImage(const std::filesystem::path& path) : path_(path), buffer_(1 <
     if (offset == 0 || headerOffset_ >= fileSize_ - 8) {
         throw DiscError("offset de cabecalho CDI invalido");
     }
-    std::vector<uint8_t> header(static_cast<size_t>(fileSize_ - 8 - headerOffset_));
+    const uint64_t available = fileSize_ - 8 - headerOffset_;
+    std::vector<uint8_t> header(static_cast<size_t>(std::min(available, kCdiMaxHeaderBytes)));
     stream_.seekg(static_cast<std::streamoff>(headerOffset_));
     if (!stream_.read(reinterpret_cast<char*>(header.data()),
                       static_cast<std::streamsize>(header.size()))) {

@@ -42,8 +42,19 @@ struct CdiTrack {
     uint64_t fileOffset(uint32_t lba) const;
 };
 
+// The most header bytes a valid image can need: the session count, then 99 sessions of
+// 99 tracks, each track record at its largest (the 12 bytes before the start mark, a
+// 255-byte name, the field block 8 bytes later and the long tail of the new layout),
+// each session with its count and trailer. Only this much of a header is read, so a
+// damaged footer that points far back into a large image cannot make the reader load
+// the image into memory; a header that needs more fails as truncated.
+inline constexpr uint64_t kCdiMaxTrackRecordBytes = 12 + 25 + 255 + 31 + 176;
+inline constexpr uint64_t kCdiMaxHeaderBytes =
+    2 + 99 * (2 + 13) + 99 * 99 * kCdiMaxTrackRecordBytes;
+
 // The track records of a header buffer (the bytes between the header offset and the
-// footer), checked against the end of the track data.
+// footer, at most kCdiMaxHeaderBytes of them), checked against the end of the track
+// data.
 std::vector<CdiTrack> parse_cdi_header(const uint8_t* data, size_t size, uint32_t version,
                                        uint64_t headerOffset);
 

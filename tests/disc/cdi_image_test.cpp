@@ -181,6 +181,43 @@ TEST(CdiImage, NinetyNineSessionsAndEmptySessionsAreAccepted) {
     EXPECT_EQ(image.tracks()[0].number, 1u);
 }
 
+std::string open_error(const fs::path& path);
+
+// The header read is capped at what 99 sessions of 99 tracks can need: the largest such
+// header still opens, and a footer that points far back into a large image is refused
+// by what the first header bytes say.
+TEST(CdiImage, HeaderReadIsCappedAtTheLargestValidHeader) {
+    vk::test::TempDir dir;
+    CdiLayout layout;
+    for (uint32_t s = 1; s <= 99; ++s) {
+        for (uint32_t t = 0; t < 99; ++t) {
+            TrackSpec track = audio_track(s, 0, 0);
+            track.pregap = 0;
+            track.fileName = std::string(255, 'n');
+            track.extraBytes = track.shifted = track.longTail = true;
+            layout.tracks.push_back(track);
+        }
+    }
+    TrackSpec& last = layout.tracks.back();
+    last = data_track(99, 0, 4, 2048, 1);
+    last.fileName = std::string(255, 'n');
+    last.extraBytes = last.shifted = last.longTail = true;
+    mkdisc::write_cdi(dir / "max.cdi", layout);
+    vk::CdiImage image(dir / "max.cdi");
+    EXPECT_EQ(image.tracks().size(), 99u * 99u);
+    EXPECT_EQ(image.dataTrack().session, 99u);
+
+    // 256 MiB of nothing with the header offset near the start.
+    const uint64_t size = uint64_t(256) << 20;
+    {
+        std::ofstream out(dir / "far.cdi", std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(size - 8));
+        const uint32_t footer[2] = {0x80000006, uint32_t(size - 64)};
+        out.write(reinterpret_cast<const char*>(footer), 8);
+    }
+    EXPECT_EQ(open_error(dir / "far.cdi"), "numero de sessoes CDI invalido: 0");
+}
+
 std::string open_error(const fs::path& path) {
     try {
         vk::CdiImage image(path);
