@@ -1,9 +1,15 @@
 // Finding the player's disc images beside the program. Every regular file of the
 // program's folder whose extension is .cdi (any case) is a candidate; its stem says
-// which disc it is: the last run of decimal digits whose value is 1 or 2 (leading
-// zeros allowed, so "02" is disc 2 and "2000" is no disc number) names the disc, and a
-// stem without such a run is a disc 1 candidate. "Varnok (2000) Disco 1" is disc 1,
-// "varnok_cd2" disc 2, "Varnok v1.2 disco 1" disc 1.
+// which disc it is, read the way people name their copies:
+//   1. A number right after a disc word (disc, disco, disk, cd, gd; in any case, with or
+//      without blanks, '_', '-', '.' or '#' between) names the disc: "Varnok (Disc 1 of
+//      2)", "Varnok CD2", "varnok_disco_2". A disc word followed only by numbers other
+//      than 1 and 2 ("Disc 3") names a disc that is not one of ours: no candidate.
+//   2. Else "N of M" / "N de M" names disc N: "Varnok (2 of 2)", "Varnok 1 de 2".
+//   3. Else the last run of decimal digits whose value is 1 or 2 (leading zeros allowed,
+//      so "02" is disc 2 and "2000" is no disc number) names the disc, and a stem
+//      without such a run is a disc 1 candidate: "Varnok 2" is disc 2, "Varnok" disc 1.
+// So a year, a version or a disc count never outvotes the disc's own number.
 #pragma once
 
 #include <filesystem>
@@ -12,7 +18,7 @@
 
 namespace vk::player {
 
-// 1 or 2.
+// 1 or 2; 0 when the stem names a disc that is not one of the game's two.
 int discNumberOfStem(std::wstring_view stem);
 
 // Whether the path names an existing regular file; a path whose status cannot be read,

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace vk::player {
 namespace {
 
@@ -16,43 +18,108 @@ std::wstring wide(const fs::path& path) {
     return vk::from_utf8(vk::to_utf8(path));
 }
 
-TEST(DiscDetectionTest, TheLastDiscNumberOfTheStemNamesTheDisc) {
-    const struct {
-        const wchar_t* stem;
-        int disc;
-    } cases[] = {
-        {L"Varnok (2000) Disco 1", 1},
-        {L"Varnok Disc 2 (2000)", 2},
-        {L"varnok_cd2", 2},
-        {L"VARNOK-DISC-02", 2},
-        {L"Varnok v1.2 disco 1", 1},
-        {L"Varnok", 1},
-        {L"Disc 3", 1},       // no disc number: a disc 1 candidate, as before
-        {L"Disc 12", 1},      // 12 is neither 1 nor 2
-        {L"Varnok 2000", 1},  // a year is no disc number
-        {L"disco 2 de 3", 2}, // 3 is skipped, 2 is the last run that is 1 or 2
-        {L"Varnok 0000000002", 2},
-        {L"2", 2},
-        {L"Varnok 1 (disc 2)", 2},
-        {L"Varnok 99999999999999999999999999 1", 1}, // a long run neither overflows nor counts
-        {L"", 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(discNumberOfStem(c.stem), c.disc) << vk::to_utf8(std::wstring(c.stem));
+struct StemCase {
+    const wchar_t* stem;
+    int disc;
+};
+
+// Names as players' copies come: years, versions, regions, publishers, disc counts.
+constexpr StemCase kDumpNames[] = {
+    {L"Varnok (2000)(Orvelle)(Disc 1 of 2)", 1},
+    {L"Varnok (2000)(Orvelle)(Disc 2 of 2)", 2},
+    {L"Varnok (2000) (Disc 1)", 1},
+    {L"Varnok (USA) (Disc 2)", 2},
+    {L"Varnok (Europe) (En,Fr,De,Es) (Disc 1)", 1},
+    {L"Varnok v1.002 (2000)(Orvelle)(PAL)(Disc 1 of 2)[!]", 1},
+    {L"Varnok v1.002 (2000)(Orvelle)(PAL)(Disc 2 of 2)[!]", 2},
+    {L"Varnok (Brasil) Disco 1 de 2", 1},
+    {L"Varnok (Brasil) Disco 2 de 2", 2},
+    {L"Varnok CD1", 1},
+    {L"Varnok CD2", 2},
+    {L"varnok_cd2", 2},
+    {L"varnok_disco_2", 2},
+    {L"VARNOK-DISC-02", 2},
+    {L"Varnok.Disk.1", 1},
+    {L"Varnok GD#2", 2},
+    {L"Varnok disc2 v1.2", 2},
+    {L"Varnok 2", 2},
+    {L"Varnok 1", 1},
+    {L"Varnok (2000) Disco 1", 1},
+    {L"Varnok v1.2 disco 1", 1},
+};
+
+// How each rule is chosen and where its edges are.
+constexpr StemCase kRuleEdges[] = {
+    {L"Varnok (1 of 2)", 1}, // "N of M" without a disc word
+    {L"Varnok (2 of 2)", 2},
+    {L"Varnok 1 de 2 (2000)", 1},
+    {L"Varnok 1of2", 1},
+    {L"Disc 2 (1 of 2)", 2}, // the disc word comes first
+    {L"Varnok 1 (disc 2)", 2},
+    {L"Varnok GD 2000 (Disc 1)", 1}, // a disc word's other number does not decide
+    {L"Disc 3", 0},                  // a third disc is none of ours
+    {L"Disc 12", 0},
+    {L"Varnok (3 of 4)", 0},
+    {L"Varnok Disc (2000) 2", 2}, // a disc word without a number: the last 1 or 2
+    {L"Discs 1 (2)", 2},          // no disc word: "discs"
+    {L"Abcd1 2", 2},              // no disc word inside another word
+    {L"Varnok 2 deluxe 1", 1},    // "deluxe" is no "de"
+    {L"Varnok", 1},               // no number at all: a disc 1 candidate
+    {L"Varnok 2000", 1},          // a year is no disc number
+    {L"Varnok 0000000002", 2},
+    {L"2", 2},
+    {L"Varnok 99999999999999999999999999 1", 1}, // a long run neither overflows nor counts
+    {L"Disc 99999999999999999999999999", 0},
+    {L"", 1},
+    {L"cd", 1},
+    {L"Disc ", 1},
+};
+
+TEST(DiscDetectionTest, TheStemNamesTheDisc) {
+    for (const auto& table :
+         {std::span<const StemCase>(kDumpNames), std::span<const StemCase>(kRuleEdges)}) {
+        for (const StemCase& c : table) {
+            EXPECT_EQ(discNumberOfStem(c.stem), c.disc) << vk::to_utf8(std::wstring(c.stem));
+        }
     }
 }
 
-TEST(DiscDetectionTest, FillsBothFieldsFromTheFolder) {
-    for (const char* ext : {".cdi", ".CDI", ".Cdi"}) {
+// Each pair as it lies in a program folder, with the extension in any case: both
+// fields are filled, each with its own image.
+TEST(DiscDetectionTest, FillsBothFieldsFromAFolderHoldingEachPair) {
+    const struct {
+        const char* disc1;
+        const char* disc2;
+    } pairs[] = {
+        {"Varnok (2000)(Orvelle)(Disc 1 of 2).cdi", "Varnok (2000)(Orvelle)(Disc 2 of 2).cdi"},
+        {"Varnok (USA) (Disc 1).CDI", "Varnok (USA) (Disc 2).CDI"},
+        {"Varnok v1.002 (2000)(PAL)(Disc 1 of 2)[!].Cdi",
+         "Varnok v1.002 (2000)(PAL)(Disc 2 of 2)[!].Cdi"},
+        {"Varnok Disco 1 de 2.cdi", "Varnok Disco 2 de 2.cdi"},
+        {"Varnok CD1.cdi", "Varnok CD2.cdi"},
+        {"varnok_disco_1.cdi", "varnok_disco_2.cdi"},
+        {"Varnok.cdi", "Varnok 2.cdi"},
+        {"Varnok (2000) Disco 1.cdi", "Varnok (2000) Disco 2.cdi"},
+    };
+    for (const auto& pair : pairs) {
         TempDir dir;
-        write_file(dir / (std::string("Varnok Disc 1") + ext), "1");
-        write_file(dir / (std::string("Varnok Disc 2") + ext), "2");
+        write_file(dir / pair.disc1, "1");
+        write_file(dir / pair.disc2, "2");
         write_file(dir / "readme.txt", "");
         std::wstring disc1, disc2;
         detectDiscImages(dir.path(), &disc1, &disc2);
-        EXPECT_EQ(disc1, wide(dir / (std::string("Varnok Disc 1") + ext)));
-        EXPECT_EQ(disc2, wide(dir / (std::string("Varnok Disc 2") + ext)));
+        EXPECT_EQ(disc1, wide(dir / pair.disc1)) << pair.disc1;
+        EXPECT_EQ(disc2, wide(dir / pair.disc2)) << pair.disc2;
     }
+}
+
+TEST(DiscDetectionTest, AnImageOfAnotherDiscIsNoCandidate) {
+    TempDir dir;
+    write_file(dir / "Other game (Disc 3 of 3).cdi", "");
+    std::wstring disc1 = L"as saved", disc2 = L"as saved";
+    detectDiscImages(dir.path(), &disc1, &disc2);
+    EXPECT_EQ(disc1, L"as saved");
+    EXPECT_EQ(disc2, L"as saved");
 }
 
 TEST(DiscDetectionTest, TheYearInAStemNoLongerMakesDiscOneADiscTwo) {
