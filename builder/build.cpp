@@ -12,6 +12,7 @@
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "recomp/recompiler.h"
+#include "recomp/write_error.h"
 
 #include <cstdio>
 #include <random>
@@ -309,7 +310,11 @@ void recompile_step(Job& job) {
             throw Cancelled{};
         } catch (const std::exception& e) {
             log_lines(job, recompLog.str());
-            throw StepError(ErrorKind::Other, std::string("falha na recompilacao: ") + e.what());
+            // A generated file that could not be written: a full disk is told as one.
+            const auto* written = dynamic_cast<const recomp::WriteError*>(&e);
+            throw StepError(written ? classify_error(written->code, ErrorKind::Other)
+                                    : ErrorKind::Other,
+                            std::string("falha na recompilacao: ") + e.what());
         }
         log_lines(job, recompLog.str());
     }

@@ -7,6 +7,7 @@
 #include "builder/install.h"
 #include "builder/install_config.h"
 #include "foundation/file_util.h"
+#include "foundation/file_write.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 
@@ -44,9 +45,12 @@ std::string kit_stamp(const Job& job) {
            utf8(job.toolchain.installDir) + "\n" + job.toolchain.msvcVersion;
 }
 
+// `.vk-kit` and `VERSAO.txt`: a write that fails ends the step with the system's error
+// and the file's name, classified by the job (a full disk is told as a full disk).
 void write_raw(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    if (const std::error_code ec = vk::write_file(file, bytes)) {
+        throw fs::filesystem_error("write", file, ec);
+    }
 }
 
 // The staging marker is what lets the job's guard, or the next job, remove a staging

@@ -73,6 +73,14 @@ struct Mp4Writer::State {
         }
     }
 
+    // Keeps the first failure of writing the file itself: the output's own error, which
+    // tells it from a refusal of the muxer.
+    void noteFileError() {
+        if (fileError == 0 && format && format->pb && format->pb->error < 0) {
+            fileError = format->pb->error;
+        }
+    }
+
     // Every packet the encoder has ready, into the file.
     int drain(AVCodecContext* codec, AVStream* stream) {
         for (;;) {
@@ -90,7 +98,7 @@ struct Mp4Writer::State {
             packet->stream_index = stream->index;
             r = av_interleaved_write_frame(format, packet);
             if (r < 0) {
-                fileError = fileError != 0 ? fileError : r;
+                noteFileError();
                 return r;
             }
         }
@@ -254,6 +262,8 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
 
     r = avformat_write_header(s->format, nullptr);
     if (r < 0) {
+        s->noteFileError();
+        fileError_ = system_error_of(s->fileError);
         return libav_fail(error, "nao foi possivel iniciar a gravacao do MP4", r);
     }
     s->headerWritten = true;
@@ -356,7 +366,9 @@ bool Mp4Writer::finish(std::string* error) {
     }
     if (r >= 0) {
         r = av_write_trailer(s.format);
-        s.fileError = r < 0 && s.fileError == 0 ? r : s.fileError;
+        if (r < 0) {
+            s.noteFileError();
+        }
     }
     if (r >= 0) {
         r = avio_closep(&s.format->pb);

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -395,6 +396,107 @@ TEST_F(FullJob, FullDiskWhilePackaging) {
         EXPECT_EQ(snapshot(install()), before) << c.failedFile;
         EXPECT_TRUE(staging_folders(out()).empty()) << c.failedFile;
         fs::remove(filler);
+    }
+}
+
+// The disk fills up at each step that writes files of the job's own: the job ends with
+// the no-space kind in that step, its message names what could not be written and ends
+// with the system's text, and the installation stays as it was. Cases that need the
+// compile cache on the small disk move it there for themselves.
+TEST_F(FullJob, FullDiskAtEachWritingStep) {
+    ASSERT_TRUE(firstOk) << "the first job failed";
+    std::uint64_t bytes = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(out())) {
+        if (entry.is_regular_file()) {
+            bytes += entry.file_size();
+        }
+    }
+    TempDir kept;
+    fs::copy(out(), kept / "saida", fs::copy_options::recursive);
+    vk::test::SmallDisk disk(bytes + 48 * 1024 * 1024, out());
+    if (disk.path().empty()) {
+        GTEST_SKIP() << disk.why();
+    }
+    fs::copy(kept / "saida", out(), fs::copy_options::recursive);
+    const auto before = snapshot(install());
+    const fs::path work = out() / ".vk-build";
+    const fs::path data = work / "data";
+    const std::string full = vk::describe_error(std::error_code(ENOSPC, std::system_category()));
+    const std::string noSpace = " (" + full + ")";
+    const std::string cache = to_utf8(dir->path() / "cache");
+    const std::string smallCache = to_utf8(out() / "cache-pequeno");
+    struct Case {
+        const char* what;
+        bool prepareAnew;    // the data stamp goes first, so the discs are prepared again
+        bool cacheOnDisk;    // the compile cache lies on the small disk
+        Step step;           // the disk fills at this step's first progress report
+        std::string text;    // ... that begins so
+        std::string logLine; // or, when not empty, at the first log line that begins so
+        std::string message; // the failure message begins so
+        std::string ending;  // and ends so
+    };
+    const std::string disc = "disco 1: preparando os dados: ";
+    const Case cases[] = {
+        // Files are written side by side: which one meets the full disk first depends
+        // on the writers' pace.
+        {"files", true, false, Step::Extract, disc + "arquivos do disco: 1", "",
+         "disco 1: falha ao gravar " + to_utf8(data / "disc"), noSpace},
+        {"system sectors", true, false, Step::Extract, disc + "setores do sistema e diretorios", "",
+         "disco 1: falha ao gravar os setores do sistema em " + to_utf8(data) + noSpace, noSpace},
+        {"merge", true, false, Step::Extract, "juntando os dois discos", "",
+         "falha ao juntar os discos: juncao dos discos: nao foi possivel gravar " +
+             to_utf8(data / "arquivos.manifest") + noSpace,
+         noSpace},
+        {"films", true, false, Step::Extract, "filmes: ", "",
+         "falha ao converter os filmes: ", ".tmp.mp4" + noSpace},
+        {"recompile", false, true, Step::Recompile, "", "",
+         "falha na recompilacao: falha ao gravar " + smallCache, noSpace},
+        {".vk-kit", false, true, Step::Configure, "", "-- Build files have been written to",
+         "configurando a compilacao: " + full + " (" + smallCache, "/.vk-kit)"},
+        {"VERSAO.txt", false, false, Step::Verify, "boot de teste (sem o CDI)", "",
+         "verificando o executavel: " + full + " (" + to_utf8(out() / "Varnok.new-"),
+         "/VERSAO.txt)"},
+    };
+    for (const Case& c : cases) {
+        if (c.prepareAnew) {
+            fs::remove(work / "data.ok");
+        }
+        set_env("VK_BUILDER_CACHE", c.cacheOnDisk ? smallCache : cache);
+        const fs::path filler = out() / "enchimento";
+        bool filled = false;
+        const auto fill = [&] {
+            if (!filled) {
+                vk::test::fill_disk(filler);
+                filled = true;
+            }
+        };
+        Hooks hooks;
+        hooks.onProgress = [&](Step step, double, const std::string& t, std::atomic<bool>&) {
+            if (step == c.step && c.logLine.empty() && t.rfind(c.text, 0) == 0) {
+                fill();
+            }
+        };
+        hooks.onLine = [&](const std::string& line, std::atomic<bool>&) {
+            if (!c.logLine.empty() && line.rfind(c.logLine, 0) == 0) {
+                fill();
+            }
+        };
+        const JobRun run = run_job(disc_request(out()), hooks);
+        set_env("VK_BUILDER_CACHE", cache);
+        EXPECT_TRUE(filled) << c.what;
+        EXPECT_EQ(run.result.errorKind, 5) << c.what << ": " << run.result.message << "\n"
+                                           << all_lines(run);
+        EXPECT_EQ(run.result.step, c.step) << c.what;
+        const std::string& message = run.result.message;
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
+        EXPECT_EQ(message.substr(message.size() - std::min(message.size(), c.ending.size())),
+                  c.ending)
+            << c.what << ": " << message;
+        EXPECT_EQ(snapshot(install()), before) << c.what;
+        EXPECT_TRUE(staging_folders(out()).empty()) << c.what;
+        fs::remove(filler);
+        std::error_code ignored;
+        fs::remove_all(out() / "cache-pequeno", ignored);
     }
 }
 
