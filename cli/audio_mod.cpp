@@ -1,10 +1,13 @@
 #include "cli/audio_mod.h"
 
 #include "cli/adpcm.h"
+#include "foundation/file_write.h"
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <string_view>
 
 namespace vk::native::audio {
 namespace {
@@ -80,6 +83,15 @@ std::shared_ptr<SoundData> load_sound(const std::filesystem::path& file, std::st
         return fail_sound(error, name + ": " + why);
     }
     return sound;
+}
+
+bool rate_fits_header(const SoundData& sound) {
+    return uint64_t(sound.sampleRate) * sound.channels * 2 <= UINT32_MAX;
+}
+
+std::error_code write_adp(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+    return replace_file_contents(
+        file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> encode_adp(const SoundData& sound) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vk::native::audio {
@@ -28,7 +29,17 @@ namespace vk::native::audio {
 // readers, everything else to the WAV reader. Null with *error set on failure.
 std::shared_ptr<SoundData> load_sound(const std::filesystem::path& file, std::string* error);
 
+// Whether the stream file's header can carry the sound's rate. The header holds
+// channels x rate, and a reader takes the byte rate as rate x block alignment (2 bytes
+// per channel); both must fit 32 bits, so rate x channels x 2 must.
+bool rate_fits_header(const SoundData& sound);
+
 // The whole stream file; empty when the sound has neither one nor two channels.
 std::vector<uint8_t> encode_adp(const SoundData& sound);
+
+// Writes the stream file through a temporary file beside `file` (its name plus
+// ".tmp") that replaces it only once complete, so a failed write (a full disk) leaves
+// the user's earlier file as it was. The system's error on failure.
+std::error_code write_adp(const std::filesystem::path& file, const std::vector<uint8_t>& bytes);
 
 } // namespace vk::native::audio

@@ -35,11 +35,15 @@ std::filesystem::path to_path(const std::wstring& word) {
     return vk::path_from_utf8(vk::to_utf8(word));
 }
 
-// A plain decimal number of at most 32 bits, after optional blanks. A sign is refused:
-// the usual unsigned conversion would turn "-1" into 4294967295 VBlanks.
+// A decimal number of at most 32 bits, after optional blanks and a plus sign. A minus
+// sign is refused: the usual unsigned conversion would turn "-1" into 4294967295
+// VBlanks, a boot test of more than two years.
 bool parse_vblanks(const std::wstring& text, uint32_t& value) {
     size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) {
+        ++i;
+    }
+    if (i < text.size() && text[i] == L'+') {
         ++i;
     }
     if (i == text.size() || text[i] < L'0' || text[i] > L'9') {
@@ -68,10 +72,17 @@ ParseOutcome parse_console_args(const std::vector<std::wstring>& words, ConsoleO
         std::filesystem::path* target;
     };
     const PathOption pathOptions[] = {
-        {L"--disc", &r.disc1},     {L"--disc2", &r.disc2},          {L"--out", &r.out},
-        {L"--kit", &r.kit},        {L"--sdl3", &r.sdl3},            {L"--ffmpeg", &r.ffmpeg},
-        {L"--filmes", &options.films}, {L"--vcvars", &r.vcvars},    {L"--vswhere", &r.vswhere},
-        {L"--projeto", &r.projectDir}, {L"--de-projeto", &r.fromProject},
+        {L"--disc", &r.disc1},
+        {L"--disc2", &r.disc2},
+        {L"--out", &r.out},
+        {L"--kit", &r.kit},
+        {L"--sdl3", &r.sdl3},
+        {L"--ffmpeg", &r.ffmpeg},
+        {L"--filmes", &options.films},
+        {L"--vcvars", &r.vcvars},
+        {L"--vswhere", &r.vswhere},
+        {L"--projeto", &r.projectDir},
+        {L"--de-projeto", &r.fromProject},
     };
     for (size_t i = 0; i < words.size(); ++i) {
         const std::wstring& word = words[i];

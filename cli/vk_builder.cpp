@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 namespace {
 
@@ -21,7 +20,9 @@ using vk::cli::ConsoleOptions;
 std::atomic<bool> gCancel{false};
 std::atomic<bool> gFinished{false};
 
-std::string utf8(const std::filesystem::path& path) { return vk::to_utf8(path); }
+std::string utf8(const std::filesystem::path& path) {
+    return vk::to_utf8(path);
+}
 
 int run_audio_mod(const ConsoleOptions& options) {
     std::string error;
@@ -35,11 +36,13 @@ int run_audio_mod(const ConsoleOptions& options) {
                      utf8(options.audioIn).c_str(), unsigned(sound->channels));
         return 1;
     }
+    if (!native::audio::rate_fits_header(*sound)) {
+        std::fprintf(stderr, "ERRO: %s tem %u Hz; taxa grande demais para o cabecalho do ADP\n",
+                     utf8(options.audioIn).c_str(), unsigned(sound->sampleRate));
+        return 1;
+    }
     const std::vector<uint8_t> bytes = native::audio::encode_adp(*sound);
-    std::ofstream out(options.audioOut, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
+    if (native::audio::write_adp(options.audioOut, bytes)) {
         std::fprintf(stderr, "ERRO: nao foi possivel gravar %s\n", utf8(options.audioOut).c_str());
         return 1;
     }
@@ -124,8 +127,7 @@ int run_build(const ConsoleOptions& options) {
         std::fflush(stdout);
         return 0;
     }
-    std::printf("falhou em \"%s\": %s\n", builder::step_label(result.step),
-                result.message.c_str());
+    std::printf("falhou em \"%s\": %s\n", builder::step_label(result.step), result.message.c_str());
     std::printf("log completo: %s\n", utf8(result.logPath).c_str());
     std::fflush(stdout);
     return result.cancelled ? 3 : 1;
@@ -143,8 +145,7 @@ int main(int argc, char** argv) {
         std::fputs(cli::kUsageText, stderr);
         return 2;
     case cli::ParseOutcome::BadVblankCount:
-        std::fprintf(stderr,
-                     "--verify-vblanks: \"%s\" nao e um numero de 0 a 4294967295\n",
+        std::fprintf(stderr, "--verify-vblanks: \"%s\" nao e um numero de 0 a 4294967295\n",
                      vk::to_utf8(badValue).c_str());
         return 2;
     case cli::ParseOutcome::Ok:

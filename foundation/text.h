@@ -44,6 +44,11 @@ std::string to_upper_ascii(std::string text);
 
 // Whether the text survives the ANSI code page without a substitute character.
 bool fits_ansi_code_page(const std::wstring& text);
+// The same for the code page `codePage` (a Windows code page number), which
+// fits_ansi_code_page takes from the system. With UTF-8 (65001), which Windows can use
+// as its ANSI code page, any well-formed text fits. The host port, whose narrow text is
+// UTF-8, knows no other code page: there only ASCII is sure to fit any of them.
+bool fits_code_page(const std::wstring& text, unsigned codePage);
 
 // "<system text> (<code>)" for a system error, else the category's own message.
 std::string describe_error(const std::error_code& code);

@@ -100,8 +100,13 @@ std::string console_bytes_to_utf8(const std::string& bytes) {
 }
 
 bool fits_ansi_code_page(const std::wstring& text) {
+    return fits_code_page(text, 65001);
+}
+
+bool fits_code_page(const std::wstring& text, unsigned codePage) {
     for (wchar_t ch : text) {
-        if (!is_scalar_value(static_cast<char32_t>(static_cast<uint32_t>(ch)))) {
+        const auto cp = static_cast<char32_t>(static_cast<uint32_t>(ch));
+        if (!is_scalar_value(cp) || (codePage != 65001 && cp >= 0x80)) {
             return false;
         }
     }

@@ -57,13 +57,23 @@ std::string console_bytes_to_utf8(const std::string& bytes) {
 }
 
 bool fits_ansi_code_page(const std::wstring& text) {
+    return fits_code_page(text, GetACP());
+}
+
+bool fits_code_page(const std::wstring& text, unsigned codePage) {
     if (text.empty()) {
         return true;
     }
+    const int size = static_cast<int>(text.size());
+    if (codePage == CP_UTF8) {
+        // The conversion refuses WC_NO_BEST_FIT_CHARS and the default-character flag for
+        // UTF-8; what it can fail on is ill-formed UTF-16 (an unpaired surrogate).
+        return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0,
+                                   nullptr, nullptr) > 0;
+    }
     BOOL usedDefault = FALSE;
-    const int n =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(),
-                            static_cast<int>(text.size()), nullptr, 0, nullptr, &usedDefault);
+    const int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0,
+                                      nullptr, &usedDefault);
     return n > 0 && !usedDefault;
 }
 

@@ -70,6 +70,25 @@ TEST(AudioModTest, RefusesOtherChannelCounts) {
     }
 }
 
+// rate x channels x 2 bytes must fit the header's 32 bits.
+TEST(AudioModTest, RatesTheHeaderCanCarry) {
+    struct Case {
+        uint32_t rate;
+        uint8_t channels;
+        bool fits;
+    };
+    const Case cases[] = {
+        {44100, 2, true},        {2147483647, 1, true}, {2147483648u, 1, false},
+        {4294967295u, 1, false}, {1073741823, 2, true}, {1073741824, 2, false},
+    };
+    for (const Case& c : cases) {
+        SoundData sound;
+        sound.sampleRate = c.rate;
+        sound.channels = c.channels;
+        EXPECT_EQ(rate_fits_header(sound), c.fits) << c.rate << " Hz, " << int(c.channels);
+    }
+}
+
 TEST(AudioModTest, StreamFilesReadBack) {
     for (uint8_t channels : {1, 2}) {
         for (size_t frames : {0, 1, 2, 999, 1000}) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <utility>
 
 namespace vk::cli {
 namespace {
@@ -15,22 +15,58 @@ ParseOutcome parse(std::vector<std::wstring> words, ConsoleOptions& options) {
     return parse_console_args(words, options);
 }
 
-TEST(ConsoleOptionsTest, UsageTextHasThirteenLines) {
-    const std::string text = kUsageText;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 13);
-    EXPECT_EQ(text.rfind("uso: vk-builder --disc <disco 1.cdi>", 0), 0u);
-    EXPECT_NE(text.find("\n  vk-builder --filmes <pasta data> [--ffmpeg <ffmpeg.exe>]\n"),
-              std::string::npos);
-    EXPECT_NE(text.find("\n                [--verify-vblanks N] [--tipo Release|Debug]\n"),
-              std::string::npos);
+// The usage text line by line, blanks included, as the user reads it.
+TEST(ConsoleOptionsTest, UsageTextIsTheThirteenLines) {
+    const std::string pad(16, ' ');
+    const std::string lines[] = {
+        "uso: vk-builder --disc <disco 1.cdi> --disc2 <disco 2.cdi> --out <pasta> [--kit <pasta>] "
+        "[--sdl3 <pasta>]",
+        pad + "[--vcvars <vcvars64.bat> | --vswhere <vswhere.exe>] [--clean] [--name <subpasta>]",
+        pad + "[--ffmpeg <ffmpeg.exe>]  decodificador dos filmes 4X (padrao: ffmpeg no PATH)",
+        pad + "[--projeto <pasta>]      exporta o projeto C++ editavel",
+        pad + "[--portatil | --documentos]  local dos saves (instalacao.toml)",
+        "  vk-builder --de-projeto <pasta> --out <pasta> [--disc <cdi> --disc2 <cdi>]   compila o "
+        "projeto (mods)",
+        pad + "[--verify-vblanks N] [--tipo Release|Debug]",
+        "  vk-builder --disc <cdi> --disc2 <cdi> --out <recursos> --projeto <pasta> "
+        "--somente-exportar",
+        pad + "(valida, prepara os dados em <recursos>, gera o C++ e exporta; sem compilador)",
+        "  vk-builder --filmes <pasta data> [--ffmpeg <ffmpeg.exe>]",
+        "  vk-builder --audio-mod <entrada.wav> <saida.ADP>   (WAV PCM -> stream ADPCM do jogo, "
+        "para",
+        pad + "mods\\assets\\STREAMS: dublagem e trilhas; mono ou estereo, a taxa do WAV)",
+        pad + "(so converte os filmes 4X de uma pasta data\\ ja preparada em data\\video)",
+    };
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += line + "\n";
+    }
+    EXPECT_EQ(std::string(kUsageText), expected);
 }
 
 TEST(ConsoleOptionsTest, ReadsEveryOption) {
     ConsoleOptions o;
-    ASSERT_EQ(parse({L"--disc", L"a.cdi", L"--disc2", L"b.cdi", L"--out", L"--kit", L"--portatil",
-                     L"--clean", L"--name", L"Jogo", L"--version-label", L"v2", L"--tipo",
-                     L"Debug", L"--verify-vblanks", L"  30xyz", L"--projeto", L"p",
-                     L"--somente-exportar", L"--disc", L"c.cdi"},
+    ASSERT_EQ(parse({L"--disc",
+                     L"a.cdi",
+                     L"--disc2",
+                     L"b.cdi",
+                     L"--out",
+                     L"--kit",
+                     L"--portatil",
+                     L"--clean",
+                     L"--name",
+                     L"Jogo",
+                     L"--version-label",
+                     L"v2",
+                     L"--tipo",
+                     L"Debug",
+                     L"--verify-vblanks",
+                     L"  30xyz",
+                     L"--projeto",
+                     L"p",
+                     L"--somente-exportar",
+                     L"--disc",
+                     L"c.cdi"},
                     o),
               ParseOutcome::Ok);
     const builder::Request& r = o.request;
@@ -63,8 +99,20 @@ TEST(ConsoleOptionsTest, UnusableCommandLines) {
     }
 }
 
-TEST(ConsoleOptionsTest, VblankCountMustBeAPlainNumber) {
-    for (const wchar_t* bad : {L"-1", L"+5", L"abc", L"", L"4294967296"}) {
+// Read as an unsigned decimal: blanks and a plus sign before it, anything after it
+// ignored. A minus sign is refused rather than wrapped to 4294967295 - n.
+TEST(ConsoleOptionsTest, VblankCountIsAnUnsignedDecimal) {
+    const std::pair<const wchar_t*, uint32_t> good[] = {
+        {L"+5", 5}, {L" \t+7xyz", 7}, {L"0", 0}, {L"4294967295", 4294967295u}, {L"+0030", 30},
+    };
+    for (const auto& [text, value] : good) {
+        ConsoleOptions o;
+        ASSERT_EQ(parse({L"--verify-vblanks", text}, o), ParseOutcome::Ok)
+            << vk::to_utf8(std::wstring(text));
+        EXPECT_EQ(o.request.verifyVblanks, value) << vk::to_utf8(std::wstring(text));
+    }
+    for (const wchar_t* bad :
+         {L"-1", L"-0", L"+", L"++5", L"+-5", L"+ 5", L"abc", L"", L"4294967296", L"+4294967296"}) {
         ConsoleOptions o;
         std::wstring word;
         EXPECT_EQ(parse_console_args({L"--verify-vblanks", bad}, o, &word),
@@ -72,9 +120,6 @@ TEST(ConsoleOptionsTest, VblankCountMustBeAPlainNumber) {
             << vk::to_utf8(std::wstring(bad));
         EXPECT_EQ(word, bad);
     }
-    ConsoleOptions o;
-    ASSERT_EQ(parse({L"--verify-vblanks", L"4294967295"}, o), ParseOutcome::Ok);
-    EXPECT_EQ(o.request.verifyVblanks, 4294967295u);
 }
 
 TEST(ConsoleOptionsTest, ModeChoice) {

@@ -8,6 +8,7 @@
 #include "foundation/process.h"
 #include "foundation/text.h"
 #include "tests/cli/wav_builder.h"
+#include "tests/foundation/small_disk.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,7 +68,7 @@ TEST(VkBuilderTest, UnusableCommandLinesPrintUsageAndExit2) {
         {{"--disc", "a.cdi", "--disc2", "b.cdi"}, kShortUsage},
         {{"--de-projeto", "p"}, kShortUsage},
         {{"--out", "x"}, kShortUsage},
-        // A sign or a number beyond 32 bits ends the program before anything runs.
+        // A minus sign or a number beyond 32 bits ends the program before anything runs.
         {{"--verify-vblanks", "-1", "--disc", "a", "--disc2", "b", "--out", "x"},
          "--verify-vblanks: \"-1\" nao e um numero de 0 a 4294967295\n"},
         {{"--verify-vblanks", "4294967296"},
@@ -210,6 +211,72 @@ TEST(VkBuilderTest, AudioModConvertsAWav) {
     run = run_builder({"--audio-mod", to_utf8(dir / "voz.wav"), to_utf8(dir / "nao" / "X.ADP")});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "ERRO: nao foi possivel gravar " + to_utf8(dir / "nao" / "X.ADP") + "\n");
+}
+
+// Paths beyond ASCII on the command line, in the program's reading and writing and in
+// its result line; an earlier output file is replaced.
+TEST(VkBuilderTest, AudioModWithNonAsciiPaths) {
+    TempDir dir;
+    const fs::path folder = dir / vk::path_from_utf8("vozes \xc3\xa7\xc3\xa3o \xe4\xb8\xad");
+    const fs::path wav = folder / vk::path_from_utf8("entr\xc3\xa9"
+                                                     "e.wav");
+    const fs::path adp = folder / vk::path_from_utf8("sa\xc3\xad"
+                                                     "da.ADP");
+    write_file(wav, native::audio::test::wav16(std::vector<int16_t>(8000, 1000), 1, 16000));
+    write_file(adp, "an older file, replaced");
+    const Outcome run = run_builder({"--audio-mod", to_utf8(wav), to_utf8(adp)});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, to_utf8(adp) + ": 16000 Hz, 1 canal(is), 0.5 s -> 4048 bytes (ADPCM da "
+                                         "AICA)\n");
+    EXPECT_EQ(fs::file_size(adp), 4048u);
+    EXPECT_FALSE(fs::exists(folder / vk::path_from_utf8("sa\xc3\xad"
+                                                        "da.ADP.tmp")));
+}
+
+// Sounds the stream file cannot hold are refused with their reason, and the earlier
+// output stays as it was.
+TEST(VkBuilderTest, AudioModRefusesWhatTheStreamFileCannotHold) {
+    TempDir dir;
+    const fs::path adp = dir / "SAIDA.ADP";
+    write_file(adp, "the user's earlier file");
+    struct Case {
+        std::string wav;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {native::audio::test::wav16(std::vector<int16_t>(60, 0), 6, 22050),
+         " tem 6 canais; use mono ou estereo\n"},
+        {native::audio::test::wav16(std::vector<int16_t>(20, 0), 1, 4294967295u),
+         " tem 4294967295 Hz; taxa grande demais para o cabecalho do ADP\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / "entrada.wav", c.wav);
+        const Outcome run =
+            run_builder({"--audio-mod", to_utf8(dir / "entrada.wav"), to_utf8(adp)});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.output, "ERRO: " + to_utf8(dir / "entrada.wav") + c.reason);
+        EXPECT_EQ(read_file(adp), "the user's earlier file");
+    }
+}
+
+// A write that fails for lack of space leaves the earlier file whole, not a cut file
+// whose header claims the full length, and no temporary file behind.
+TEST(VkBuilderTest, AudioModOnAFullDiskKeepsTheEarlierFile) {
+    TempDir dir;
+    write_file(dir / "voz.wav",
+               native::audio::test::wav16(std::vector<int16_t>(40000, 500), 1, 22050));
+    test::SmallDisk disk(64 * 1024);
+    if (disk.path().empty()) {
+        GTEST_SKIP() << "no small disk: " << disk.why();
+    }
+    const fs::path adp = disk / "VOZ.ADP";
+    write_file(adp, "the user's earlier file");
+    test::fill_disk(disk / "enchimento");
+    const Outcome run = run_builder({"--audio-mod", to_utf8(dir / "voz.wav"), to_utf8(adp)});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output, "ERRO: nao foi possivel gravar " + to_utf8(adp) + "\n");
+    EXPECT_EQ(read_file(adp), "the user's earlier file");
+    EXPECT_FALSE(fs::exists(disk / "VOZ.ADP.tmp"));
 }
 
 } // namespace

@@ -75,6 +75,36 @@ TEST(TextTest, AnsiCodePageFit) {
     EXPECT_FALSE(fits_ansi_code_page(std::wstring{L'a', wchar_t(0xDC00)}));
 }
 
+// The decision with the code page given, as Windows with its UTF-8 system option
+// (65001) and with a Western code page (1252) take it.
+TEST(TextTest, CodePageFitByCodePage) {
+    const std::wstring ascii = L"C:\\Jogos\\kit", accented = from_utf8("ol\xC3\xA1"),
+                       cjk = from_utf8("\xE4\xB8\xAD"), bestFit = from_utf8("\xC4\x80"),
+                       emoji = from_utf8("\xF0\x9F\x98\x80"),
+                       loneLow = std::wstring{L'a', wchar_t(0xDC00)},
+                       loneHigh = std::wstring{L'a', wchar_t(0xD800)};
+    struct Case {
+        const std::wstring& text;
+        unsigned codePage;
+        bool windows;
+        bool host; // only ASCII is sure to fit a code page the host does not know
+    };
+    const Case cases[] = {
+        {ascii, 65001, true, true},      {accented, 65001, true, true},
+        {cjk, 65001, true, true},        {bestFit, 65001, true, true},
+        {emoji, 65001, true, true},      {loneLow, 65001, false, false},
+        {loneHigh, 65001, false, false}, {ascii, 1252, true, true},
+        {accented, 1252, true, false},   {cjk, 1252, false, false},
+        {bestFit, 1252, false, false},   {loneLow, 1252, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fits_code_page(c.text, c.codePage), kWindows ? c.windows : c.host)
+            << to_utf8(c.text) << " in code page " << c.codePage;
+    }
+    EXPECT_TRUE(fits_code_page(L"", 1252));
+    EXPECT_TRUE(fits_code_page(L"", 65001));
+}
+
 TEST(TextTest, DescribesSystemErrorsWithTheirNumber) {
     const std::string text = describe_error(std::error_code(2, std::system_category()));
     ASSERT_GT(text.size(), 4u);
