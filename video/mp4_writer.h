@@ -67,7 +67,19 @@ class Mp4Writer {
     bool writeSample(uint32_t stream, const void* bytes, size_t count, uint64_t time,
                      uint64_t duration, std::string* error);
 
+    // What the writes of both platforms share (mp4_writer.cpp): the format, the stream
+    // numbers open() was given, and the samples written so far, whose counts stamp the
+    // next ones.
+    struct Streams {
+        Mp4WriterSettings settings;
+        uint32_t video = 0;
+        uint32_t audio = 0;
+        uint64_t videoFrames = 0;
+        uint64_t audioFrames = 0;
+    };
+
     State* state_ = nullptr;
+    Streams streams_;
     std::error_code fileError_;
 };
 

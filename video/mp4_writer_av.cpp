@@ -6,7 +6,6 @@
 
 #include "foundation/text.h"
 #include "video/libav_av.h"
-#include "video/media_math.h"
 
 #include <memory>
 
@@ -46,12 +45,7 @@ struct Mp4Writer::State {
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
-    int fileError = 0; // the library's code of the first failed write to the file
-    uint32_t videoIndex = 0;
-    uint32_t audioIndex = 1;
-    Mp4WriterSettings settings;
-    uint64_t videoFrames = 0;
-    uint64_t audioFrames = 0;
+    int fileError = 0;        // the library's code of the first failed write to the file
     int64_t audioEncoded = 0; // sample frames handed to the AAC encoder
 
     ~State() {
@@ -141,42 +135,9 @@ std::error_code system_error_of(int code) {
     return {};
 }
 
-} // namespace
-
-bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings& settings,
-                     std::string* error) {
-    // The library speaks through our messages; its own chatter stays out of the console.
-    av_log_set_level(AV_LOG_ERROR);
-    release();
-    if (settings.width % 2 || settings.height % 2 || settings.width == 0 || settings.height == 0 ||
-        settings.fpsNum == 0 || settings.fpsDen == 0) {
-        return libav_fail(error, "formato de video invalido para H.264");
-    }
-    auto s = std::make_unique<State>();
-    s->settings = settings;
-    const std::string path = to_utf8(file);
-    int r = avformat_alloc_output_context2(&s->format, nullptr, nullptr, path.c_str());
-    if (r < 0 || !s->format) {
-        return libav_fail(error, "nao foi possivel criar o MP4", r);
-    }
-    fileError_.clear();
-    r = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
-    if (r < 0) {
-        fileError_ = system_error_of(r);
-        return libav_fail(error, "nao foi possivel criar o MP4", r);
-    }
-    const bool globalHeader = s->format->oformat->flags & AVFMT_GLOBALHEADER;
-
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
-    if (!h264) {
-        return libav_fail(error, "codificador H.264 indisponivel");
-    }
-    s->video = avcodec_alloc_context3(h264);
-    s->videoStream = avformat_new_stream(s->format, nullptr);
-    if (!s->video || !s->videoStream) {
-        return libav_fail(error, "codificador H.264 indisponivel", AVERROR(ENOMEM));
-    }
-    AVCodecContext* v = s->video;
+// x264 for the settings: 4:2:0 pictures in the limited BT.601 range that the reader
+// undoes, the frame rate as the time base, constant quality when a quality is given.
+void configure_h264(AVCodecContext* v, const Mp4WriterSettings& settings, bool globalHeader) {
     v->width = int(settings.width);
     v->height = int(settings.height);
     v->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -192,74 +153,142 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     if (settings.quality != 0) {
         av_opt_set_double(v->priv_data, "crf", crf_for_quality(settings.quality), 0);
     }
-    r = avcodec_open2(v, h264, nullptr);
+}
+
+// The scaler from BGRA to the encoder's 4:2:0, the picture it fills and the packet both
+// streams are drained through.
+bool make_picture(Mp4Writer::State& s, std::string* error) {
+    const AVCodecContext* v = s.video;
+    s.scaler = sws_getContext(v->width, v->height, AV_PIX_FMT_BGRA, v->width, v->height,
+                              AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
+                              nullptr);
+    s.picture = av_frame_alloc();
+    s.packet = av_packet_alloc();
+    if (!s.scaler || !s.picture || !s.packet) {
+        return libav_fail(error, "entrada de video recusada pelo H.264", AVERROR(ENOMEM));
+    }
+    s.picture->format = v->pix_fmt;
+    s.picture->width = v->width;
+    s.picture->height = v->height;
+    const int r = av_frame_get_buffer(s.picture, 0);
+    return r < 0 ? libav_fail(error, "entrada de video recusada pelo H.264", r) : true;
+}
+
+// The H.264 stream with its encoder, and what feeds it.
+bool set_up_video(Mp4Writer::State& s, const Mp4WriterSettings& settings, bool globalHeader,
+                  std::string* error) {
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264) {
+        return libav_fail(error, "codificador H.264 indisponivel");
+    }
+    s.video = avcodec_alloc_context3(h264);
+    s.videoStream = avformat_new_stream(s.format, nullptr);
+    if (!s.video || !s.videoStream) {
+        return libav_fail(error, "codificador H.264 indisponivel", AVERROR(ENOMEM));
+    }
+    configure_h264(s.video, settings, globalHeader);
+    const int r = avcodec_open2(s.video, h264, nullptr);
     if (r < 0) {
         return libav_fail(error, "entrada de video recusada pelo H.264", r);
     }
-    avcodec_parameters_from_context(s->videoStream->codecpar, v);
-    s->videoStream->time_base = v->time_base;
-    s->videoStream->avg_frame_rate = v->framerate;
-    s->videoIndex = uint32_t(s->videoStream->index);
-    s->scaler = sws_getContext(v->width, v->height, AV_PIX_FMT_BGRA, v->width, v->height,
-                               AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-                               nullptr, nullptr);
-    s->picture = av_frame_alloc();
-    s->packet = av_packet_alloc();
-    if (!s->scaler || !s->picture || !s->packet) {
-        return libav_fail(error, "entrada de video recusada pelo H.264", AVERROR(ENOMEM));
-    }
-    s->picture->format = v->pix_fmt;
-    s->picture->width = v->width;
-    s->picture->height = v->height;
-    if ((r = av_frame_get_buffer(s->picture, 0)) < 0) {
-        return libav_fail(error, "entrada de video recusada pelo H.264", r);
-    }
+    avcodec_parameters_from_context(s.videoStream->codecpar, s.video);
+    s.videoStream->time_base = s.video->time_base;
+    s.videoStream->avg_frame_rate = s.video->framerate;
+    return make_picture(s, error);
+}
 
-    if (settings.audio) {
-        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!aac) {
-            return libav_fail(error, "codificador AAC indisponivel");
-        }
-        s->audio = avcodec_alloc_context3(aac);
-        s->audioStream = avformat_new_stream(s->format, nullptr);
-        if (!s->audio || !s->audioStream) {
-            return libav_fail(error, "codificador AAC indisponivel", AVERROR(ENOMEM));
-        }
-        AVCodecContext* a = s->audio;
-        a->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        a->sample_rate = int(settings.sampleRate);
-        av_channel_layout_default(&a->ch_layout, int(settings.channels));
-        a->bit_rate = int64_t(settings.aacBytesPerSecond) * 8;
-        a->time_base = {1, int(settings.sampleRate)};
-        if (globalHeader) {
-            a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        }
-        r = avcodec_open2(a, aac, nullptr);
-        if (r < 0) {
-            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
-        }
-        avcodec_parameters_from_context(s->audioStream->codecpar, a);
-        s->audioStream->time_base = a->time_base;
-        s->audioIndex = uint32_t(s->audioStream->index);
-        r = swr_alloc_set_opts2(&s->resampler, &a->ch_layout, AV_SAMPLE_FMT_FLTP, a->sample_rate,
+// FFmpeg's AAC encoder for the settings: planar float at the sample rate as its input.
+void configure_aac(AVCodecContext* a, const Mp4WriterSettings& settings, bool globalHeader) {
+    a->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    a->sample_rate = int(settings.sampleRate);
+    av_channel_layout_default(&a->ch_layout, int(settings.channels));
+    a->bit_rate = int64_t(settings.aacBytesPerSecond) * 8;
+    a->time_base = {1, int(settings.sampleRate)};
+    if (globalHeader) {
+        a->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    }
+}
+
+// The resampler from interleaved 16-bit PCM to the encoder's planar float, the FIFO that
+// cuts the sound into the encoder's frames, and the frame it fills.
+bool make_sound_buffers(Mp4Writer::State& s, const Mp4WriterSettings& settings,
+                        std::string* error) {
+    AVCodecContext* a = s.audio;
+    int r = swr_alloc_set_opts2(&s.resampler, &a->ch_layout, AV_SAMPLE_FMT_FLTP, a->sample_rate,
                                 &a->ch_layout, AV_SAMPLE_FMT_S16, a->sample_rate, 0, nullptr);
-        if (r < 0 || swr_init(s->resampler) < 0) {
-            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
-        }
-        s->fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, int(settings.channels), a->frame_size);
-        s->sound = av_frame_alloc();
-        if (!s->fifo || !s->sound) {
-            return libav_fail(error, "entrada PCM recusada pelo AAC", AVERROR(ENOMEM));
-        }
-        s->sound->format = AV_SAMPLE_FMT_FLTP;
-        s->sound->sample_rate = a->sample_rate;
-        av_channel_layout_copy(&s->sound->ch_layout, &a->ch_layout);
-        s->sound->nb_samples = a->frame_size;
-        if ((r = av_frame_get_buffer(s->sound, 0)) < 0) {
-            return libav_fail(error, "entrada PCM recusada pelo AAC", r);
-        }
+    if (r < 0 || swr_init(s.resampler) < 0) {
+        return libav_fail(error, "entrada PCM recusada pelo AAC", r);
     }
+    s.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, int(settings.channels), a->frame_size);
+    s.sound = av_frame_alloc();
+    if (!s.fifo || !s.sound) {
+        return libav_fail(error, "entrada PCM recusada pelo AAC", AVERROR(ENOMEM));
+    }
+    s.sound->format = AV_SAMPLE_FMT_FLTP;
+    s.sound->sample_rate = a->sample_rate;
+    av_channel_layout_copy(&s.sound->ch_layout, &a->ch_layout);
+    s.sound->nb_samples = a->frame_size;
+    r = av_frame_get_buffer(s.sound, 0);
+    return r < 0 ? libav_fail(error, "entrada PCM recusada pelo AAC", r) : true;
+}
 
+// The AAC stream with its encoder, and what feeds it.
+bool set_up_audio(Mp4Writer::State& s, const Mp4WriterSettings& settings, bool globalHeader,
+                  std::string* error) {
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!aac) {
+        return libav_fail(error, "codificador AAC indisponivel");
+    }
+    s.audio = avcodec_alloc_context3(aac);
+    s.audioStream = avformat_new_stream(s.format, nullptr);
+    if (!s.audio || !s.audioStream) {
+        return libav_fail(error, "codificador AAC indisponivel", AVERROR(ENOMEM));
+    }
+    configure_aac(s.audio, settings, globalHeader);
+    const int r = avcodec_open2(s.audio, aac, nullptr);
+    if (r < 0) {
+        return libav_fail(error, "entrada PCM recusada pelo AAC", r);
+    }
+    avcodec_parameters_from_context(s.audioStream->codecpar, s.audio);
+    s.audioStream->time_base = s.audio->time_base;
+    return make_sound_buffers(s, settings, error);
+}
+
+} // namespace
+
+bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings& settings,
+                     std::string* error) {
+    // The library speaks through our messages; its own chatter stays out of the console.
+    av_log_set_level(AV_LOG_ERROR);
+    release();
+    if (settings.width % 2 || settings.height % 2 || settings.width == 0 || settings.height == 0 ||
+        settings.fpsNum == 0 || settings.fpsDen == 0) {
+        return libav_fail(error, "formato de video invalido para H.264");
+    }
+    auto s = std::make_unique<State>();
+    streams_ = Streams{settings};
+    const std::string path = to_utf8(file);
+    int r = avformat_alloc_output_context2(&s->format, nullptr, nullptr, path.c_str());
+    if (r < 0 || !s->format) {
+        return libav_fail(error, "nao foi possivel criar o MP4", r);
+    }
+    fileError_.clear();
+    r = avio_open(&s->format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (r < 0) {
+        fileError_ = system_error_of(r);
+        return libav_fail(error, "nao foi possivel criar o MP4", r);
+    }
+    const bool globalHeader = s->format->oformat->flags & AVFMT_GLOBALHEADER;
+    if (!set_up_video(*s, settings, globalHeader, error)) {
+        return false;
+    }
+    streams_.video = uint32_t(s->videoStream->index);
+    if (settings.audio) {
+        if (!set_up_audio(*s, settings, globalHeader, error)) {
+            return false;
+        }
+        streams_.audio = uint32_t(s->audioStream->index);
+    }
     r = avformat_write_header(s->format, nullptr);
     if (r < 0) {
         s->noteFileError();
@@ -271,40 +300,19 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
     return true;
 }
 
-bool Mp4Writer::writeVideo(const uint32_t* pixels, size_t count, std::string* error) {
-    if (!state_) {
-        return libav_fail(error, "gravador fechado");
-    }
-    const Mp4WriterSettings& s = state_->settings;
-    if (count != size_t(s.width) * s.height) {
-        return libav_fail(error, "quadro com tamanho diferente do formato");
-    }
-    const SampleTime t = video_frame_time(state_->videoFrames++, s.fpsNum, s.fpsDen);
-    return writeSample(state_->videoIndex, pixels, count * 4, t.time, t.duration, error);
-}
-
-bool Mp4Writer::writeAudio(const int16_t* samples, size_t count, std::string* error) {
-    if (!state_ || !state_->settings.audio) {
-        return libav_fail(error, "gravador sem audio");
-    }
-    const Mp4WriterSettings& s = state_->settings;
-    const SampleTime t = audio_block_time(state_->audioFrames, count, s.channels, s.sampleRate);
-    return writeSample(state_->audioIndex, samples, count * 2, t.time, t.duration, error);
-}
-
 // Durations follow from the next stamp in the container; only the last video frame
 // needs one, and it is one frame long.
 bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, uint64_t time,
                             uint64_t /*duration*/, std::string* error) {
     State& s = *state_;
     int r = 0;
-    if (stream == s.videoIndex) {
+    if (stream == streams_.video) {
         if ((r = av_frame_make_writable(s.picture)) < 0) {
             return libav_fail(error, "sem memoria para o quadro", r);
         }
         const uint8_t* src[1] = {static_cast<const uint8_t*>(bytes)};
-        const int stride[1] = {int(s.settings.width * 4)};
-        sws_scale(s.scaler, src, stride, 0, int(s.settings.height), s.picture->data,
+        const int stride[1] = {int(streams_.settings.width * 4)};
+        sws_scale(s.scaler, src, stride, 0, int(streams_.settings.height), s.picture->data,
                   s.picture->linesize);
         // The 100-ns stamp in the codec's 1/fps time base: exactly the frame number.
         s.picture->pts =
@@ -317,7 +325,7 @@ bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, ui
         return r < 0 ? libav_fail(error, "erro ao codificar", r) : true;
     }
     // Audio: the stamps follow from the sample count, so the FIFO's order is the time.
-    const int channels = int(s.settings.channels);
+    const int channels = int(streams_.settings.channels);
     const int frames = int(count / 2 / size_t(channels));
     if (frames == 0) {
         return true;

@@ -4,7 +4,6 @@
 #include "video/mp4_writer.h"
 
 #include "video/media_foundation_mf.h"
-#include "video/media_math.h"
 
 #include <cstring>
 #include <memory>
@@ -68,17 +67,115 @@ HRESULT video_type(const Mp4WriterSettings& s, const GUID& subtype, IMFMediaType
     return hr;
 }
 
+// The sink writer for the file, with the software encoders only.
+HRESULT create_sink_writer(const std::filesystem::path& file, IMFSinkWriter** writer) {
+    IMFAttributes* attributes = nullptr;
+    HRESULT hr = MFCreateAttributes(&attributes, 1);
+    if (SUCCEEDED(hr)) {
+        attributes->SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, FALSE);
+        hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, attributes, writer);
+    }
+    release_com(attributes);
+    return hr;
+}
+
+HRESULT add_h264_stream(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD& stream) {
+    IMFMediaType* out = nullptr;
+    HRESULT hr = video_type(settings, MFVideoFormat_H264, &out);
+    if (SUCCEEDED(hr)) {
+        out->SetUINT32(MF_MT_AVG_BITRATE, settings.bitrate);
+        hr = writer->AddStream(out, &stream);
+    }
+    release_com(out);
+    return hr;
+}
+
+// BGRA pictures as the stream's input, and the rate control asked of its encoder.
+HRESULT set_bgra_input(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD stream) {
+    IMFMediaType* in = nullptr;
+    IMFAttributes* encoder = nullptr;
+    HRESULT hr = video_type(settings, MFVideoFormat_RGB32, &in);
+    if (SUCCEEDED(hr)) {
+        in->SetUINT32(MF_MT_DEFAULT_STRIDE, settings.width * 4);
+        hr = MFCreateAttributes(&encoder, 2);
+    }
+    if (SUCCEEDED(hr)) {
+        encoder->SetUINT32(CODECAPI_AVEncCommonRateControlMode, rate_control_mode(settings));
+        if (settings.quality != 0) {
+            encoder->SetUINT32(CODECAPI_AVEncCommonQuality, settings.quality);
+        } else {
+            encoder->SetUINT32(CODECAPI_AVEncCommonMeanBitRate, settings.bitrate);
+        }
+        hr = writer->SetInputMediaType(stream, in, encoder);
+    }
+    release_com(in);
+    release_com(encoder);
+    return hr;
+}
+
+// The H.264 stream and its input.
+bool set_up_video(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD& stream,
+                  std::string* error) {
+    HRESULT hr = add_h264_stream(writer, settings, stream);
+    if (FAILED(hr)) {
+        return fail(error, "codificador H.264 indisponivel", hr);
+    }
+    hr = set_bgra_input(writer, settings, stream);
+    return FAILED(hr) ? fail(error, "entrada de video recusada pelo H.264", hr) : true;
+}
+
+HRESULT add_aac_stream(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD& stream) {
+    IMFMediaType* aac = nullptr;
+    HRESULT hr = MFCreateMediaType(&aac);
+    if (SUCCEEDED(hr)) {
+        aac->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+        aac->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC);
+        aac->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+        aac->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, settings.sampleRate);
+        aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, settings.channels);
+        aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, settings.aacBytesPerSecond);
+        hr = writer->AddStream(aac, &stream);
+    }
+    release_com(aac);
+    return hr;
+}
+
+// Interleaved 16-bit PCM as the stream's input.
+HRESULT set_pcm_input(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD stream) {
+    IMFMediaType* pcm = nullptr;
+    HRESULT hr = MFCreateMediaType(&pcm);
+    if (SUCCEEDED(hr)) {
+        pcm->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
+        pcm->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
+        pcm->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
+        pcm->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, settings.sampleRate);
+        pcm->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, settings.channels);
+        pcm->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, settings.channels * 2);
+        pcm->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND,
+                       settings.channels * settings.sampleRate * 2);
+        hr = writer->SetInputMediaType(stream, pcm, nullptr);
+    }
+    release_com(pcm);
+    return hr;
+}
+
+// The AAC stream and its input.
+bool set_up_audio(IMFSinkWriter* writer, const Mp4WriterSettings& settings, DWORD& stream,
+                  std::string* error) {
+    HRESULT hr = add_aac_stream(writer, settings, stream);
+    if (FAILED(hr)) {
+        return fail(error, "codificador AAC indisponivel", hr);
+    }
+    hr = set_pcm_input(writer, settings, stream);
+    return FAILED(hr) ? fail(error, "entrada PCM recusada pelo AAC", hr) : true;
+}
+
 } // namespace
 
 struct Mp4Writer::State {
     bool comInitialized = false;
     bool mediaFoundationHeld = false;
     IMFSinkWriter* writer = nullptr;
-    DWORD videoStream = 0;
-    DWORD audioStream = 0;
-    Mp4WriterSettings settings;
-    uint64_t videoFrames = 0;
-    uint64_t audioFrames = 0;
 
     ~State() {
         release_com(writer);
@@ -92,7 +189,7 @@ struct Mp4Writer::State {
 
     // Rate control through the encoder itself; the sink writer's stream attributes are
     // not always passed on. Refusals leave the encoder's own setting: none is an error.
-    void tuneEncoder() {
+    void tuneEncoder(DWORD videoStream, const Mp4WriterSettings& settings) {
         ICodecAPI* codec = nullptr;
         if (FAILED(writer->GetServiceForStream(videoStream, GUID_NULL, kCodecApi,
                                                reinterpret_cast<void**>(&codec))) ||
@@ -132,121 +229,36 @@ bool Mp4Writer::open(const std::filesystem::path& file, const Mp4WriterSettings&
         return fail(error, "formato de video invalido para H.264");
     }
     auto s = std::make_unique<State>();
-    s->settings = settings;
+    streams_ = Streams{settings};
     s->comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     if (!acquire_media_foundation(error)) {
         return false;
     }
     s->mediaFoundationHeld = true;
-
-    IMFAttributes* attributes = nullptr;
-    HRESULT hr = MFCreateAttributes(&attributes, 1);
-    if (SUCCEEDED(hr)) {
-        attributes->SetUINT32(MF_READWRITE_ENABLE_HARDWARE_TRANSFORMS, FALSE);
-        hr = MFCreateSinkWriterFromURL(file.c_str(), nullptr, attributes, &s->writer);
-    }
-    release_com(attributes);
+    HRESULT hr = create_sink_writer(file, &s->writer);
     fileError_ = system_error_of(hr);
     if (FAILED(hr)) {
         return fail(error, "nao foi possivel criar o MP4", hr);
     }
-
-    IMFMediaType* out = nullptr;
-    hr = video_type(settings, MFVideoFormat_H264, &out);
-    if (SUCCEEDED(hr)) {
-        out->SetUINT32(MF_MT_AVG_BITRATE, settings.bitrate);
-        hr = s->writer->AddStream(out, &s->videoStream);
+    DWORD video = 0;
+    if (!set_up_video(s->writer, settings, video, error)) {
+        return false;
     }
-    release_com(out);
-    if (FAILED(hr)) {
-        return fail(error, "codificador H.264 indisponivel", hr);
-    }
-
-    IMFMediaType* in = nullptr;
-    IMFAttributes* encoder = nullptr;
-    hr = video_type(settings, MFVideoFormat_RGB32, &in);
-    if (SUCCEEDED(hr)) {
-        in->SetUINT32(MF_MT_DEFAULT_STRIDE, settings.width * 4);
-        hr = MFCreateAttributes(&encoder, 2);
-    }
-    if (SUCCEEDED(hr)) {
-        encoder->SetUINT32(CODECAPI_AVEncCommonRateControlMode, rate_control_mode(settings));
-        if (settings.quality != 0) {
-            encoder->SetUINT32(CODECAPI_AVEncCommonQuality, settings.quality);
-        } else {
-            encoder->SetUINT32(CODECAPI_AVEncCommonMeanBitRate, settings.bitrate);
-        }
-        hr = s->writer->SetInputMediaType(s->videoStream, in, encoder);
-    }
-    release_com(in);
-    release_com(encoder);
-    if (FAILED(hr)) {
-        return fail(error, "entrada de video recusada pelo H.264", hr);
-    }
-
+    streams_.video = video;
     if (settings.audio) {
-        IMFMediaType* aac = nullptr;
-        hr = MFCreateMediaType(&aac);
-        if (SUCCEEDED(hr)) {
-            aac->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-            aac->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_AAC);
-            aac->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-            aac->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, settings.sampleRate);
-            aac->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, settings.channels);
-            aac->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND, settings.aacBytesPerSecond);
-            hr = s->writer->AddStream(aac, &s->audioStream);
+        DWORD audio = 0;
+        if (!set_up_audio(s->writer, settings, audio, error)) {
+            return false;
         }
-        release_com(aac);
-        if (FAILED(hr)) {
-            return fail(error, "codificador AAC indisponivel", hr);
-        }
-        IMFMediaType* pcm = nullptr;
-        hr = MFCreateMediaType(&pcm);
-        if (SUCCEEDED(hr)) {
-            pcm->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
-            pcm->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
-            pcm->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, 16);
-            pcm->SetUINT32(MF_MT_AUDIO_SAMPLES_PER_SECOND, settings.sampleRate);
-            pcm->SetUINT32(MF_MT_AUDIO_NUM_CHANNELS, settings.channels);
-            pcm->SetUINT32(MF_MT_AUDIO_BLOCK_ALIGNMENT, settings.channels * 2);
-            pcm->SetUINT32(MF_MT_AUDIO_AVG_BYTES_PER_SECOND,
-                           settings.channels * settings.sampleRate * 2);
-            hr = s->writer->SetInputMediaType(s->audioStream, pcm, nullptr);
-        }
-        release_com(pcm);
-        if (FAILED(hr)) {
-            return fail(error, "entrada PCM recusada pelo AAC", hr);
-        }
+        streams_.audio = audio;
     }
-
-    s->tuneEncoder();
+    s->tuneEncoder(video, settings);
     hr = s->writer->BeginWriting();
     if (FAILED(hr)) {
         return fail(error, "nao foi possivel iniciar a gravacao do MP4", hr);
     }
     state_ = s.release();
     return true;
-}
-
-bool Mp4Writer::writeVideo(const uint32_t* pixels, size_t count, std::string* error) {
-    if (!state_) {
-        return fail(error, "gravador fechado");
-    }
-    const Mp4WriterSettings& s = state_->settings;
-    if (count != size_t(s.width) * s.height) {
-        return fail(error, "quadro com tamanho diferente do formato");
-    }
-    const SampleTime t = video_frame_time(state_->videoFrames++, s.fpsNum, s.fpsDen);
-    return writeSample(state_->videoStream, pixels, count * 4, t.time, t.duration, error);
-}
-
-bool Mp4Writer::writeAudio(const int16_t* samples, size_t count, std::string* error) {
-    if (!state_ || !state_->settings.audio) {
-        return fail(error, "gravador sem audio");
-    }
-    const Mp4WriterSettings& s = state_->settings;
-    const SampleTime t = audio_block_time(state_->audioFrames, count, s.channels, s.sampleRate);
-    return writeSample(state_->audioStream, samples, count * 2, t.time, t.duration, error);
 }
 
 bool Mp4Writer::writeSample(uint32_t stream, const void* bytes, size_t count, uint64_t time,
