@@ -51,22 +51,37 @@ leftovers() {
     done
 }
 
+# Each long step is held where it is known to be under way (hold-then-run beside this
+# script): the step creates the marker and waits, and the signal is sent only once the
+# marker is there, however loaded the machine is. The disc step is held in its films
+# (an FFmpeg behind the hold), the boot test by the stand-in game's own hold
+# (VK_GAME_HOLD) and the compile step in its first compiler (a launcher behind the
+# hold; CMake's own compiler checks in the configure step pass straight through).
+holder=$(cd "$(dirname "$0")" && pwd)/hold-then-run
+marker=$work/hold
+mkdir -p "$work/bin"
+printf '#!/usr/bin/env bash\nexec "%s" "%s" ffmpeg "$@"\n' "$holder" "$marker" >"$work/bin/ffmpeg"
+printf '#!/usr/bin/env bash\ncase "$*" in *cmTC_*) exec "$@" ;; esac\nexec "%s" "%s" "$@"\n' \
+    "$holder" "$marker" >"$work/bin/compile"
+chmod +x "$work/bin/ffmpeg" "$work/bin/compile"
+
 # Runs a build in the background with the log shown, sends SIGINT to its process group
-# once a line matches the pattern (as Ctrl-C in a terminal does), and checks the end:
-# nothing it started is left running. Arguments: case name, step label, pattern, extra
-# options.
+# once the step's hold has begun (as Ctrl-C in a terminal does), and checks the end:
+# nothing it started is left running. Arguments: case name, step label, then the
+# build's extra environment (NAME=VALUE...); extra options in the array `options`.
 interrupt() {
-    local name=$1 label=$2 pattern=$3
-    shift 3
+    local name=$1 label=$2
+    shift 2
     local log=$work/$name.txt
     echo "== Ctrl-C: $name"
-    VK_BUILDER_VERBOSE=1 setsid "$builder" --disc "$discs/disco1.cdi" --disc2 "$discs/disco2.cdi" \
-        --out "$out" "$@" >"$log" 2>&1 &
+    rm -f "$marker"
+    setsid env VK_BUILDER_VERBOSE=1 "$@" "$builder" --disc "$discs/disco1.cdi" \
+        --disc2 "$discs/disco2.cdi" --out "$out" "${options[@]}" >"$log" 2>&1 &
     local pid=$! waited=0
-    until grep -qE -- "$pattern" "$log"; do
+    until [ -e "$marker" ]; do
         if ! kill -0 "$pid" 2>/dev/null || [ "$waited" -ge 6000 ]; then
-            fail "$name: a linha '$pattern' nao apareceu"
-            kill -KILL "$pid" 2>/dev/null
+            fail "$name: a etapa nao chegou a espera ($marker)"
+            kill -KILL -- "-$pid" 2>/dev/null
             wait "$pid"
             cat "$log"
             return
@@ -77,6 +92,7 @@ interrupt() {
     kill -INT -- "-$pid"
     wait "$pid"
     local rc=$?
+    rm -f "$marker"
     local left
     left=$(leftovers)
     [ -z "$left" ] || fail "$name: processos deixados rodando:"$'\n'"$left"
@@ -91,13 +107,12 @@ interrupt() {
 }
 
 rm -f "$out/.vk-build/data.ok"
-interrupt discos "lendo o disco" '^disco 1: dados conferidos'
-# A long boot test, so the signal meets it and not the installation after it: the
-# headless game skips its waits and runs a million VBlanks in a few milliseconds, so
-# it gets the most the option takes (tens of seconds).
-interrupt boot "verificando o executavel" '^> .*--headless' --verify-vblanks 4000000000
-# Once Ninja reports a first file done, several compilers run at once.
-interrupt compilacao "compilando" '^\[[0-9]+/[0-9]+\] ' --clean
+options=(--ffmpeg "$work/bin/ffmpeg")
+interrupt discos "lendo o disco"
+options=()
+interrupt boot "verificando o executavel" VK_GAME_HOLD="$marker"
+options=(--clean)
+interrupt compilacao "compilando" CMAKE_CXX_COMPILER_LAUNCHER="$work/bin/compile"
 
 echo "== so os filmes"
 data=$out/.vk-build/data

@@ -6,11 +6,13 @@
 #include "game/console_stop.h"
 #include "game/large_stack.h"
 #include "game/pacing.h"
+#include "game/test_hold.h"
 #include "game/verify_data.h"
 #include "mods/mod_api.h"
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -197,6 +199,15 @@ int play(const Options& o) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Varnok: %s\n", e.what());
         return 1;
+    }
+
+    if (const char* marker = std::getenv(kHoldVariable); o.headless && marker && *marker) {
+        const std::string held = hold_while_marked(
+            std::filesystem::path(std::u8string(marker, marker + std::strlen(marker))), kHoldLimit);
+        if (!held.empty()) {
+            std::fprintf(stderr, "Varnok: %s\n", held.c_str());
+            return 1;
+        }
     }
 
     Sh4Context& context = g_cpu;

@@ -8,6 +8,7 @@
 // 60 VBlanks a second and ends on Ctrl-C or when its console is closed. --vblanks N
 // ends either run after N VBlanks. Exit codes: 0 done (the program's exit, the VBlank
 // limit or the player's stop), 1 the program or its data failed, 2 a bad command line.
+// A headless run can be held before its program starts (test_hold.h).
 #pragma once
 
 namespace vk {
