@@ -10,10 +10,50 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
-# vk_test(NAME sources... LIBS libs...): one test program, each GoogleTest case
-# one CTest test (discovered when CTest runs, so Wine starts only for ctest).
+# Where each run of a test program leaves GoogleTest's XML report (one file per CTest
+# test), from which scripts/test counts the cases; Wine sees the folder as drive Z:.
+set(VK_GTEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
+file(MAKE_DIRECTORY ${VK_GTEST_RESULTS})
+set(_vk_case_watchdog ${CMAKE_CURRENT_LIST_DIR}/../tests/support/case_watchdog.cpp)
+
+# vk_gtest_register(TARGET [SHARDS n] [TIMEOUT seconds] [CASE_TIMEOUT seconds]
+#                   [PROPERTIES name value...]): the cases of a GoogleTest program run in
+# n CTest tests <target>.shard1..n (GoogleTest's own sharding splits them), so the
+# program starts n times, not once per case plus a listing run. Each case is bounded
+# by CASE_TIMEOUT (60 s, tests/support/case_watchdog.cpp), which names a hung case;
+# TIMEOUT (300 s) bounds a whole shard. PROPERTIES go to every shard.
+function(vk_gtest_register target)
+    cmake_parse_arguments(G "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "PROPERTIES" ${ARGN})
+    if(NOT G_SHARDS)
+        set(G_SHARDS 2)
+    endif()
+    if(NOT G_TIMEOUT)
+        set(G_TIMEOUT 300)
+    endif()
+    if(NOT G_CASE_TIMEOUT)
+        set(G_CASE_TIMEOUT 60)
+    endif()
+    target_sources(${target} PRIVATE ${_vk_case_watchdog})
+    set(results ${VK_GTEST_RESULTS})
+    if(CMAKE_CROSSCOMPILING)
+        set(results "Z:${VK_GTEST_RESULTS}")
+    endif()
+    foreach(shard RANGE 1 ${G_SHARDS})
+        math(EXPR index "${shard} - 1")
+        set(test ${target}.shard${shard})
+        add_test(NAME ${test} COMMAND ${target} --gtest_output=xml:${results}/${test}.xml)
+        # No SKIP_REGULAR_EXPRESSION: one skipped case would mark the whole shard
+        # skipped, a failing case in it too. The cases' own verdicts are in the XML.
+        set_tests_properties(${test} PROPERTIES
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index};VK_TEST_CASE_SECONDS=${G_CASE_TIMEOUT}"
+            TIMEOUT ${G_TIMEOUT} LABELS gtest ${G_PROPERTIES})
+    endforeach()
+endfunction()
+
+# vk_test(NAME sources... LIBS libs... [SHARDS n] [TIMEOUT s] [CASE_TIMEOUT s]): one test
+# program, registered by vk_gtest_register.
 function(vk_test name)
-    cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(T "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "LIBS" ${ARGN})
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
     vk_warnings(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} vk_test_support GTest::gtest_main)
@@ -22,6 +62,11 @@ function(vk_test name)
         # times faster under the sanitizers, and the code they test stays optimised.
         target_compile_options(${name} PRIVATE -O0)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    set(options)
+    foreach(option SHARDS TIMEOUT CASE_TIMEOUT)
+        if(T_${option})
+            list(APPEND options ${option} ${T_${option}})
+        endif()
+    endforeach()
+    vk_gtest_register(${name} ${options})
 endfunction()
