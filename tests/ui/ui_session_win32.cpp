@@ -224,6 +224,113 @@ struct Session::State {
             throw StepFailed("control " + spec + " is disabled, a user cannot use it");
     }
 
+    // --- the keyboard -----------------------------------------------------------------
+
+    DWORD windowThread() {
+        needMain();
+        return GetWindowThreadProcessId(main, nullptr);
+    }
+
+    GUITHREADINFO keyboardState() {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(windowThread(), &info))
+            throw StepFailed("cannot read the program's keyboard focus (error " +
+                             std::to_string(GetLastError()) + ")");
+        return info;
+    }
+    HWND focused() { return keyboardState().hwndFocus; }
+
+    std::string describe(HWND w) const {
+        if (!w)
+            return "nothing";
+        if (w == main)
+            return "the main window";
+        return "control " + std::to_string(GetDlgCtrlID(w)) + " (" + narrow(class_of(w)) + " " +
+               shown(text_of(w)) + ")";
+    }
+
+    void waitFocus(HWND want, const std::string& spec, double seconds) {
+        HWND seen = nullptr;
+        if (!waitFor(seconds, [&] { return (seen = focused()) == want; }))
+            throw StepFailed("the focus is on " + describe(seen) + ", expected control " + spec +
+                             exitNote());
+    }
+
+    // SetFocus acts on the calling thread's input state: the driver shares the program's
+    // for the call, as the program's own click would. A window just shown is activated
+    // a moment later (the X server's focus event), which puts the focus on the window
+    // itself and makes a SetFocus of that moment fail: it is tried again until the
+    // focus is on the control.
+    void focus(const Step& step) {
+        HWND w = control(step.args[0]);
+        needUsable(w, step.args[0]);
+        DWORD ours = GetCurrentThreadId(), theirs = windowThread();
+        HWND seen = nullptr;
+        bool moved = waitFor(kDefaultWait, [&] {
+            if ((seen = focused()) == w)
+                return true;
+            if (AttachThreadInput(ours, theirs, TRUE)) {
+                SetFocus(w);
+                AttachThreadInput(ours, theirs, FALSE);
+            }
+            return false;
+        });
+        if (!moved)
+            throw StepFailed("the focus stays on " + describe(seen) +
+                             ", could not move it to control " + step.args[0] + exitNote());
+    }
+
+    // The key goes through the program's message queue to the control that has the
+    // focus, as the keyboard's does: its message loop (IsDialogMessageW, TranslateMessage)
+    // sees it as typed. Posted, so a key that opens a box does not hold the driver; the
+    // next step waits for what the key does.
+    void postKey(UINT vk) {
+        GUITHREADINFO state = keyboardState();
+        HWND target = state.hwndFocus;
+        UINT down = WM_KEYDOWN, up = WM_KEYUP;
+        if (!target) {
+            // With no focus anywhere the keyboard's keys go to the active window as
+            // system keys, which the dialog navigation does not handle.
+            target = state.hwndActive;
+            down = WM_SYSKEYDOWN;
+            up = WM_SYSKEYUP;
+        }
+        if (!target)
+            throw StepFailed("no window of the program is active: the key would go elsewhere");
+        auto scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+        // The system's keyboard input adds WM_KEYF1 after an F1 key-down (the window's
+        // default procedure turns it into WM_HELP); a posted key gets it from us.
+        constexpr UINT kKeyF1 = 0x004D;
+        if (!PostMessageW(target, down, vk, 1 | scan) ||
+            (vk == VK_F1 && down == WM_KEYDOWN && !PostMessageW(target, kKeyF1, 0, 0)) ||
+            !PostMessageW(target, up, vk, 1 | scan | (LPARAM{3} << 30)))
+            throw StepFailed("cannot post the key to the program (error " +
+                             std::to_string(GetLastError()) + ")");
+    }
+
+    void pressKey(const Step& step) {
+        static const std::map<std::string, UINT> keys = {
+            {"enter", VK_RETURN}, {"esc", VK_ESCAPE}, {"tab", VK_TAB}, {"f1", VK_F1}};
+        auto key = keys.find(step.args[0]);
+        if (key == keys.end())
+            throw StepFailed("press enter, esc, tab or f1, not " + shown(step.args[0]));
+        needMain();
+        postKey(key->second);
+    }
+
+    // One Tab a control: each must take the focus in turn.
+    void expectTabOrder(const Step& step) {
+        for (const std::string& spec : step.args) {
+            HWND want = control(spec);
+            postKey(VK_TAB);
+            HWND seen = nullptr;
+            if (!waitFor(kDefaultWait, [&] { return (seen = focused()) == want; }))
+                throw StepFailed("after Tab the focus is on " + describe(seen) +
+                                 ", expected control " + spec + exitNote());
+        }
+    }
+
     // --- steps ------------------------------------------------------------------------
 
     void start(const Step& step) {
@@ -466,6 +573,26 @@ struct Session::State {
             throw StepFailed("the dialog's title is " + shown(title) + ", expected " + shown(want));
     }
 
+    // The file types of the file dialog are the entries of one of its combo boxes.
+    void expectDialogFilters(const Step& step) {
+        if (!dialog || !IsWindow(dialog))
+            throw StepFailed("no dialog to read (expect-dialog first)");
+        std::vector<std::wstring> want;
+        for (const std::string& text : step.args)
+            want.push_back(widen(text));
+        std::string seen;
+        for (HWND w : descendants(dialog)) {
+            if (lstrcmpiW(class_of(w).c_str(), WC_COMBOBOXW) != 0)
+                continue;
+            std::vector<std::wstring> items = combo_items(w);
+            if (items == want)
+                return;
+            seen += (seen.empty() ? "" : ", ") + shownList(items);
+        }
+        throw StepFailed("the dialog's combo boxes hold " + (seen.empty() ? "nothing" : seen) +
+                         ", expected " + shownList(want));
+    }
+
     void cancelDialog() {
         if (!dialog || !IsWindow(dialog))
             throw StepFailed("no dialog to cancel (expect-dialog first)");
@@ -688,6 +815,14 @@ void Session::run(const Step& step) {
         s.expectFlag(
             step, [](HWND w) { return send(w, BM_GETCHECK, 0, 0) == BST_CHECKED; }, "checked",
             false);
+    } else if (c == "focus") {
+        s.focus(step);
+    } else if (c == "wait-focus") {
+        s.waitFocus(s.control(step.args[0]), step.args[0], to_seconds(step, 1));
+    } else if (c == "key") {
+        s.pressKey(step);
+    } else if (c == "expect-tab-order") {
+        s.expectTabOrder(step);
     } else if (c == "expect-title") {
         s.needMain();
         std::wstring title = text_of(s.main);
@@ -702,6 +837,8 @@ void Session::run(const Step& step) {
         s.expectNoBox(step);
     } else if (c == "expect-dialog") {
         s.expectDialog(step);
+    } else if (c == "expect-dialog-filters") {
+        s.expectDialogFilters(step);
     } else if (c == "cancel-dialog") {
         s.cancelDialog();
     } else if (c == "dpi-changed") {
