@@ -489,8 +489,9 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
     reaper.finish(watch.endedOnItsOwn());
     watch.drain();
     splitter.finish();
-    const bool ended = watch.cancelled() || watch.timedOut();
-    return {ended ? 1 : reaper.exitCode(), true, watch.cancelled(), watch.timedOut()};
+    // A child the runner ended reports 1, whatever its status says.
+    const bool endedByRunner = watch.cancelled() || watch.timedOut();
+    return {endedByRunner ? 1 : reaper.exitCode(), true, watch.cancelled(), watch.timedOut()};
 }
 
 EnvironmentMap read_environment() {
