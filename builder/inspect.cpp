@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <vector>
 
 namespace vk::builder {
 
@@ -51,6 +52,29 @@ std::size_t count_entries(const fs::path& dir, Take take) {
     for (; !ec && it != Iterator(); it.increment(ec)) {
         if (take(*it)) {
             ++count;
+        }
+    }
+    return count;
+}
+
+// The files of a whole tree that `take` accepts. A folder that cannot be listed counts
+// as empty and the walk goes on with the others; links to folders are not followed.
+template <class Take>
+std::size_t count_tree(const fs::path& top, Take take) {
+    std::size_t count = 0;
+    std::vector<fs::path> pending{top};
+    while (!pending.empty()) {
+        const fs::path dir = std::move(pending.back());
+        pending.pop_back();
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_directory(kind) && !it->is_symlink(kind)) {
+                pending.push_back(it->path());
+            } else if (take(*it)) {
+                ++count;
+            }
         }
     }
     return count;
@@ -134,11 +158,10 @@ void add_mods_item(InspectReport& report, const fs::path& dir) {
         });
     // The export puts a LEIA-ME.txt into the assets folders to explain them; those are
     // ours, not mods.
-    const std::size_t assets = count_entries<fs::recursive_directory_iterator>(
-        mods / "assets", [](const fs::directory_entry& e) {
-            std::error_code ec;
-            return e.is_regular_file(ec) && e.path().filename() != "LEIA-ME.txt";
-        });
+    const std::size_t assets = count_tree(mods / "assets", [](const fs::directory_entry& e) {
+        std::error_code ec;
+        return e.is_regular_file(ec) && e.path().filename() != "LEIA-ME.txt";
+    });
     item.detail =
         std::to_string(code) + " mods C++; " + std::to_string(assets) + " recursos em assets";
     report.items.push_back(std::move(item));

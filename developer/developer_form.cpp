@@ -2,8 +2,7 @@
 
 #include "foundation/text.h"
 #include "gui/localisation.h"
-
-#include <cmath>
+#include "gui/progress.h"
 
 namespace vk::developer {
 
@@ -89,21 +88,14 @@ std::optional<Box> confirmation_for(const vk::builder::InstallTargetState& targe
 }
 
 Text progress_status(Step step, double fraction, const std::wstring& detail) {
-    const auto percent = static_cast<long long>(std::trunc(fraction * 100.0));
+    const int percent = vk::ui::progress_percent(fraction);
     return {"dev.status.progress",
             {std::to_wstring(percent), L": " + detail},
             {"", vk::ui::step_key(step)}};
 }
 
 unsigned progress_position(double fraction) {
-    // A report outside 0..1 must not wrap the bar around.
-    if (!(fraction > 0.0)) {
-        return 0;
-    }
-    if (fraction >= 1.0) {
-        return 1000;
-    }
-    return static_cast<unsigned>(fraction * 1000.0);
+    return static_cast<unsigned>(vk::ui::progress_bar_position(fraction));
 }
 
 bool step_ends_cancelling(Step step) {

@@ -7,6 +7,7 @@
 
 #include "builder/install.h"
 #include "builder/records.h"
+#include "gui/box_icon.h"
 
 #include <cstddef>
 #include <optional>
@@ -71,7 +72,7 @@ struct Text {
     std::vector<std::string> argKeys = {};
 };
 
-enum class BoxIcon { Information, Warning, Error, Question };
+using vk::ui::BoxIcon;
 
 struct Box {
     Text text;

@@ -2,14 +2,12 @@
 
 #include "foundation/text.h"
 
-#include <exception>
 #include <memory>
 
 namespace vk::developer {
 
 using vk::builder::Callbacks;
 using vk::builder::Request;
-using vk::builder::Result;
 using vk::builder::Step;
 
 namespace {
@@ -37,16 +35,7 @@ bool workerThreadBody(const Request& request, vk::ui::Poster& poster,
     };
     callbacks.log = [&poster](const std::string& line) { postLogLine(poster, line); };
     callbacks.cancel = cancel;
-    auto result = std::make_unique<Result>();
-    try {
-        *result = build(request, callbacks);
-    } catch (const std::exception& error) {
-        // The job reports its own failures; this only keeps a window from waiting
-        // forever for a result that an exhausted allocation never produced.
-        result->errorKind = vk::builder::ErrorKind::Other;
-        result->message = error.what();
-    }
-    return vk::ui::post_final(poster, kJobFinishedMessage, std::move(result));
+    return vk::ui::run_job(request, callbacks, build, poster, kJobFinishedMessage);
 }
 
 } // namespace vk::developer

@@ -6,15 +6,15 @@
 // fill it while the window trims a long log). A refused log line or progress report is
 // freed and dropped: the log file keeps every line and the next report moves the bar.
 // The result is posted until the window takes it or is gone, because the window stays
-// busy until it arrives.
+// busy until it arrives; a job that throws still ends with a failed result.
 #pragma once
 
 #include "builder/records.h"
+#include "gui/job_worker.h"
 #include "gui/poster.h"
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace vk::developer {
@@ -30,11 +30,10 @@ struct ProgressMessage {
     std::wstring text;
 };
 
-using BuildFunction =
-    std::function<vk::builder::Result(const vk::builder::Request&, const vk::builder::Callbacks&)>;
+using vk::ui::BuildFunction;
 
 // The worker's whole work: runs `build` with callbacks that post to `poster`, then
-// posts the result. Returns whether the result was delivered.
+// posts the result (vk::ui::run_job). Returns whether the result was delivered.
 bool workerThreadBody(const vk::builder::Request& request, vk::ui::Poster& poster,
                       const std::atomic<bool>* cancel, const BuildFunction& build);
 

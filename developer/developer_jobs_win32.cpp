@@ -5,6 +5,7 @@
 #include "builder/build.h"
 #include "builder/install.h"
 #include "foundation/text.h"
+#include "gui/job_worker.h"
 #include "gui/localisation.h"
 #include "gui/poster_win32.h"
 #include "gui/window_helpers.h"
@@ -12,7 +13,6 @@
 #include <commctrl.h>
 
 #include <memory>
-#include <system_error>
 
 namespace vk::developer {
 
@@ -48,9 +48,9 @@ bool confirmExistingInstall(const std::wstring& out) {
     return !question || show_box(*question, true) == IDYES;
 }
 
-void workerMain(std::unique_ptr<vk::builder::Request> request, HWND window) {
+void workerMain(const vk::builder::Request& request, HWND window) {
     vk::ui::WindowPoster poster(window);
-    workerThreadBody(*request, poster, &g_state.cancel, vk::builder::build);
+    workerThreadBody(request, poster, &g_state.cancel, vk::builder::build);
 }
 
 void runWorker(vk::builder::Request request) {
@@ -64,17 +64,13 @@ void runWorker(vk::builder::Request request) {
     if (g_state.worker.joinable()) {
         g_state.worker.join();
     }
-    try {
-        g_state.worker =
-            std::thread(workerMain, std::make_unique<vk::builder::Request>(std::move(request)),
-                        g_state.mainWindow);
-    } catch (const std::system_error& error) {
-        // No thread, no job: end it at once as a failure of its first step, so the
-        // window is usable again and --auto ends with 1.
-        auto result = std::make_unique<vk::builder::Result>();
-        result->errorKind = vk::builder::ErrorKind::Other;
-        result->message = std::string("nao foi possivel iniciar a tarefa: ") + error.what();
-        onBuildFinished(reinterpret_cast<LPARAM>(result.release()));
+    auto job = std::make_shared<vk::builder::Request>(std::move(request));
+    const std::optional<vk::builder::Result> notStarted = vk::ui::start_worker(
+        g_state.worker, [job, window = g_state.mainWindow] { workerMain(*job, window); });
+    if (notStarted) {
+        // No thread, no job: it ends at once as a failure, so the window is usable
+        // again and --auto ends with 1.
+        onBuildFinished(reinterpret_cast<LPARAM>(new vk::builder::Result(*notStarted)));
     }
 }
 
@@ -171,7 +167,7 @@ void onBuildFinished(LPARAM payload) {
         set_control_text(BldOut, *end.buildOut);
     }
     if (end.box) {
-        show_box(*end.box, false);
+        g_state.closeGuard.showOrKeep([box = *end.box] { show_box(box, false); });
     }
     if (end.saveSettings) {
         saveSettings();

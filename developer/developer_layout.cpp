@@ -72,11 +72,10 @@ struct Placer {
     void full(Row row, int top, int height) { put(row, m, top, W - 2 * m, height); }
 
     void pathRow(Row label, Row field, Row button) {
-        full(label, y, s(18));
-        y += s(20);
-        put(field, m, y, W - 3 * m - b + g, r);
-        put(button, W - m - b, y, b, r);
-        y += g + r;
+        const vk::ui::PathRow p = vk::ui::place_path_row(y, {m, W - m, b, m - g, r, g, dpi});
+        out.push_back({label, p.label, 0});
+        out.push_back({field, p.field, 0});
+        out.push_back({button, p.button, 0});
     }
 
     void jobTail() {

@@ -8,12 +8,12 @@
 #include "developer/developer_settings.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
+#include "gui/app_shell.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
 #include "gui/window_helpers.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include <string>
 #include <vector>
@@ -28,18 +28,6 @@ std::vector<std::wstring> command_words() {
         words.erase(words.begin());
     }
     return words;
-}
-
-bool register_window_class(HINSTANCE instance) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = developerWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    windowClass.lpszClassName = L"VarnokDeveloper";
-    return RegisterClassExW(&windowClass) != 0;
 }
 
 int run(HINSTANCE instance, int showCommand) {
@@ -68,12 +56,9 @@ int run(HINSTANCE instance, int showCommand) {
     }
 
     vk::ui::register_program({"dev.title", WS_CHILD});
-    register_window_class(instance);
-    const int dpi = static_cast<int>(GetDpiForSystem());
+    vk::ui::register_main_class(instance, L"VarnokDeveloper", developerWindowProc);
     HWND window =
-        CreateWindowExW(0, L"VarnokDeveloper", vk::ui::tr("dev.title").c_str(), WS_OVERLAPPEDWINDOW,
-                        CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(820, dpi, 96), MulDiv(700, dpi, 96),
-                        nullptr, nullptr, instance, nullptr);
+        vk::ui::create_main_window(instance, L"VarnokDeveloper", vk::ui::tr("dev.title"), 820, 700);
     if (!window) {
         return 1;
     }
@@ -87,13 +72,7 @@ int run(HINSTANCE instance, int showCommand) {
         PostMessageW(window, WM_COMMAND, options.exportJob ? 114 : 126, 0);
     }
 
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (!IsDialogMessageW(window, &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
+    vk::ui::run_message_loop();
     return g_state.exitCode;
 }
 
@@ -101,23 +80,13 @@ int run(HINSTANCE instance, int showCommand) {
 } // namespace vk::developer
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
-    // Wine makes every process per-monitor aware already and fails this call; the
-    // manifest asks for the same, so a failure changes nothing.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
-                                                        ICC_TAB_CLASSES | ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&controls);
-
+    const vk::ui::ProgramShell shell(ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_TAB_CLASSES |
+                                     ICC_LISTVIEW_CLASSES);
     const int exitCode = vk::developer::run(instance, showCommand);
-
+    // The shell's end deletes the font and leaves COM after the worker has ended.
     vk::developer::DeveloperState& state = vk::developer::g_state;
     if (state.worker.joinable()) {
         state.worker.join();
-    }
-    vk::ui::delete_ui_font();
-    if (SUCCEEDED(com)) {
-        CoUninitialize();
     }
     return exitCode;
 }

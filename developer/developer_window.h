@@ -8,6 +8,7 @@
 #include "developer/developer_form.h"
 #include "developer/developer_job.h"
 #include "developer/developer_layout.h"
+#include "gui/close_guard.h"
 
 #include <windows.h>
 
@@ -41,6 +42,7 @@ struct DeveloperState {
     bool haveReport = false;
     Text status{"dev.status.idle", {}, {}};
     std::filesystem::path settingsFile;
+    vk::ui::CloseGuard closeGuard;
 };
 
 extern DeveloperState g_state;

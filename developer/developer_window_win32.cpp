@@ -5,12 +5,12 @@
 #include "builder/export.h"
 #include "developer/developer_settings.h"
 #include "foundation/text.h"
+#include "gui/app_shell.h"
 #include "gui/localisation.h"
 #include "gui/path_picker.h"
 #include "gui/window_helpers.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 #include <memory>
 
@@ -127,13 +127,6 @@ void browseIntoEdit(Row field, bool folder, const char* titleKey) {
     }
 }
 
-void open_with_shell(const std::filesystem::path& target, const std::filesystem::path& folder) {
-    const std::wstring file = wide_from_path(target);
-    const std::wstring directory = wide_from_path(folder);
-    ShellExecuteW(g_state.mainWindow, L"open", file.c_str(), nullptr,
-                  directory.empty() ? nullptr : directory.c_str(), SW_SHOWNORMAL);
-}
-
 void on_language_change() {
     const LRESULT index = SendMessageW(control(LangCombo), CB_GETCURSEL, 0, 0);
     const auto list = vk::ui::languages();
@@ -174,14 +167,16 @@ void on_command(int id, int notification) {
         }
         break;
     case 115:
-        open_with_shell(g_state.lastResult.projectDir, {});
+        vk::ui::open_in_shell(g_state.lastResult.projectDir, {});
         break;
     case 117: {
         // Also when nothing was picked: the project already in the field names its
-        // resources folder too.
+        // resources folder too. An empty field names no project, not the current folder.
         browseIntoEdit(BldProject, true, "dev.dlg.project_title");
+        const std::wstring project = control_text(BldProject);
         const std::filesystem::path resources =
-            vk::builder::read_project_resources(path_from_wide(control_text(BldProject)));
+            project.empty() ? std::filesystem::path()
+                            : vk::builder::read_project_resources(path_from_wide(project));
         if (!resources.empty()) {
             set_control_text(BldOut, wide_from_path(resources));
         }
@@ -202,10 +197,10 @@ void on_command(int id, int notification) {
         }
         break;
     case 127:
-        open_with_shell(g_state.lastResult.installDir, {});
+        vk::ui::open_in_shell(g_state.lastResult.installDir, {});
         break;
     case 128:
-        open_with_shell(g_state.lastResult.exePath, g_state.lastResult.installDir);
+        vk::ui::open_in_shell(g_state.lastResult.exePath, g_state.lastResult.installDir);
         break;
     case 130:
         browseIntoEdit(InspFolder, true, "dev.dlg.inspect_title");
@@ -219,16 +214,17 @@ void on_command(int id, int notification) {
 }
 
 void on_close() {
-    if (!g_state.busy) {
-        DestroyWindow(g_state.mainWindow);
-        return;
-    }
-    if (!g_state.autoMode && vk::ui::show_message(vk::ui::tr("dev.msg.close_running"),
-                                                  MB_ICONQUESTION | MB_YESNO) != IDYES) {
-        return;
-    }
-    g_state.closeWhenDone = true;
-    cancelJob();
+    g_state.closeGuard.onClose(
+        g_state.autoMode, {[] { return g_state.busy; },
+                           [] {
+                               return vk::ui::show_message(vk::ui::tr("dev.msg.close_running"),
+                                                           MB_ICONQUESTION | MB_YESNO) == IDYES;
+                           },
+                           [] {
+                               g_state.closeWhenDone = true;
+                               cancelJob();
+                           },
+                           [] { DestroyWindow(g_state.mainWindow); }});
 }
 
 void on_dpi_changed(int dpi, const RECT& suggested) {
@@ -240,12 +236,7 @@ void on_dpi_changed(int dpi, const RECT& suggested) {
 } // namespace
 
 std::wstring control_text(Row row) {
-    HWND window = control(row);
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
-    return text;
+    return vk::ui::window_text(control(row));
 }
 
 void set_control_text(Row row, const std::wstring& text) {
@@ -288,22 +279,8 @@ void saveSettings() {
 }
 
 int show_box(const Box& box, bool question) {
-    UINT type = 0;
-    switch (box.icon) {
-    case BoxIcon::Information:
-        type = MB_ICONINFORMATION;
-        break;
-    case BoxIcon::Warning:
-        type = MB_ICONWARNING;
-        break;
-    case BoxIcon::Error:
-        type = MB_ICONERROR;
-        break;
-    case BoxIcon::Question:
-        type = MB_ICONQUESTION;
-        break;
-    }
-    return vk::ui::show_message(render(box.text), type | (question ? MB_YESNO : MB_OK));
+    return vk::ui::show_message(render(box.text),
+                                vk::ui::message_box_icon(box.icon) | (question ? MB_YESNO : MB_OK));
 }
 
 void selectTab(int area) {
@@ -382,12 +359,10 @@ LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, L
     case WM_CLOSE:
         on_close();
         return 0;
-    case WM_GETMINMAXINFO: {
-        const vk::ui::Rect minimum = minimum_window_size(g_state.mainWindow ? g_state.dpi : 96);
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {minimum.w, minimum.h};
+    case WM_GETMINMAXINFO:
+        vk::ui::set_minimum_size(lParam,
+                                 minimum_window_size(g_state.mainWindow ? g_state.dpi : 96));
         return 0;
-    }
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == 101 && header->code == TCN_SELCHANGE) {

@@ -15,4 +15,15 @@ int scale(int value, int dpi) {
     return static_cast<int>(result);
 }
 
+PathRow place_path_row(int& y, const PathRowSizes& z) {
+    PathRow row;
+    row.label = {z.left, y, z.right - z.left, scale(18, z.dpi)};
+    y += scale(20, z.dpi);
+    const int buttonX = z.right - z.button;
+    row.field = {z.left, y, buttonX - z.fieldGap - z.left, z.row};
+    row.button = {buttonX, y, z.button, z.row};
+    y += z.row + z.gap;
+    return row;
+}
+
 } // namespace vk::ui

@@ -4,14 +4,21 @@
 // current path, so a half-typed or deleted path still lands somewhere useful.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace vk::ui {
 
-// A directory that is neither a symbolic link nor a mount point (on Windows: no
-// reparse point, so junctions and mounted volumes do not count either).
+// A directory that is neither a symbolic link nor a mount point (on Windows: neither
+// reparse tag, so junctions and mounted volumes do not count either).
 bool is_plain_directory(const std::filesystem::path& path);
+
+// Windows' decision from a folder's attributes (INVALID_FILE_ATTRIBUTES when it could
+// not be read) and, for a reparse point, its reparse tag. Only the symbolic-link and
+// mount-point tags disqualify a directory: folders kept by a sync client carry other
+// tags (cloud files, placeholders) and are ordinary folders to the user.
+bool is_plain_directory_entry(std::uint32_t attributes, std::uint32_t reparseTag);
 
 // Where the picker starts: `current` itself (folder mode) or its parent (file mode),
 // or `whenEmpty` when `current` is empty; from there up parent by parent until a

@@ -46,8 +46,19 @@ void set_start_folder(IFileOpenDialog& dialog, const std::filesystem::path& fold
 
 bool is_plain_directory(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    DWORD tag = 0;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // For a reparse point FindFirstFileW names its tag in dwReserved0; a tag that
+        // cannot be read counts as a link, as before.
+        WIN32_FIND_DATAW found{};
+        HANDLE search = FindFirstFileW(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        FindClose(search);
+        tag = found.dwReserved0;
+    }
+    return is_plain_directory_entry(attributes, tag);
 }
 
 std::wstring pick_path(bool folder, const std::wstring& current, const std::wstring& title,

@@ -199,6 +199,9 @@ const TextEntry kTexts[] = {
      L"\n\nThe previous installation was moved to {1} and could not be put back. If it does not "
      L"come back by itself with the next build into this folder, rename it back to the "
      L"installation folder's name.\n\nDiagnostic details: {0}"},
+    // Open folder and Play when the shell cannot open the path (the installation was
+    // moved or deleted): the path and the system's reason.
+    {"msg.open_failed", L"Could not open:\n{0}\n\nReason: {1}"},
 };
 
 } // namespace

@@ -201,6 +201,9 @@ const TextEntry kTexts[] = {
      L"\n\nA instalação anterior foi movida para {1} e não pôde ser colocada de volta. Se ela não "
      L"voltar sozinha na próxima recompilação nesta pasta, renomeie-a de volta para o nome da "
      L"pasta de instalação.\n\nDetalhes para diagnóstico: {0}"},
+    // Open folder and Play when the shell cannot open the path (the installation was
+    // moved or deleted): the path and the system's reason.
+    {"msg.open_failed", L"Não foi possível abrir:\n{0}\n\nMotivo: {1}"},
 };
 
 } // namespace

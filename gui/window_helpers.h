@@ -38,7 +38,8 @@ void delete_ui_font();
 int show_message(const std::wstring& text, UINT type);
 
 // Replaces the shared font (the old one is deleted) with the system's message font at
-// the main window's DPI. The caller applies it to existing controls.
+// the main window's DPI. The caller applies it to existing controls. When the new font
+// cannot be made, the old one stays: the controls that use it keep a live font.
 void create_ui_font();
 
 // A child of the main window with the program's style bits added and the shared font

@@ -47,14 +47,19 @@ int show_message(const std::wstring& text, UINT type) {
 }
 
 void create_ui_font() {
-    delete_ui_font();
     // The size with iPaddedBorderWidth, which every Windows since Vista expects.
     static_assert(sizeof(NONCLIENTMETRICSW) == 504);
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
+    HFONT font = nullptr;
     if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0,
                                    window_dpi())) {
-        g_font = CreateFontIndirectW(&metrics.lfMessageFont);
+        font = CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    // The controls still use the old font: it goes only once its successor exists.
+    if (font) {
+        delete_ui_font();
+        g_font = font;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "builder/kit_check.h"
 #include "foundation/file_util.h"
 #include "foundation/process.h"
+#include "gui/app_shell.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
 #include "gui/poster_win32.h"
@@ -13,37 +14,10 @@
 #include "player/recompiler_startup.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 namespace vk::player {
 
 namespace {
-
-// COM for the file dialog and the shell, for the whole life of the window thread.
-struct ComApartment {
-    ComApartment() {
-        initialised =
-            SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-    }
-    ~ComApartment() {
-        if (initialised) {
-            CoUninitialize();
-        }
-    }
-    bool initialised;
-};
-
-bool registerWindowClass(HINSTANCE instance) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = recompilerWindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
-    wc.lpszClassName = L"VarnokRecompiler";
-    return RegisterClassExW(&wc) != 0;
-}
 
 void fillForm(const StartupForm& form) {
     RecompilerState& s = g_recompiler;
@@ -71,12 +45,7 @@ int runRecompiler(HINSTANCE instance, int showCommand, RecompilerSeams seams) {
         s.seams.poster = [](HWND window) { return std::make_unique<vk::ui::WindowPoster>(window); };
     }
 
-    // Wine already makes every process per-monitor aware and refuses this call; a
-    // failure never stops the program.
-    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
-    ComApartment com;
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    const vk::ui::ProgramShell shell(ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES);
 
     const RecompilerOptions options =
         parseRecompilerOptions(vk::split_command_line(GetCommandLineW()));
@@ -100,13 +69,10 @@ int runRecompiler(HINSTANCE instance, int showCommand, RecompilerSeams seams) {
     }
 
     vk::ui::register_program({"app.title", WS_CHILD | WS_VISIBLE});
-    if (!registerWindowClass(instance)) {
+    if (!vk::ui::register_main_class(instance, L"VarnokRecompiler", recompilerWindowProc)) {
         return 1;
     }
-    const int dpi = static_cast<int>(GetDpiForSystem());
-    HWND window = CreateWindowExW(0, L"VarnokRecompiler", L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, MulDiv(680, dpi, 96), MulDiv(500, dpi, 96),
-                                  nullptr, nullptr, instance, nullptr);
+    HWND window = vk::ui::create_main_window(instance, L"VarnokRecompiler", L"", 680, 500);
     if (window == nullptr) {
         return 1;
     }
@@ -118,18 +84,11 @@ int runRecompiler(HINSTANCE instance, int showCommand, RecompilerSeams seams) {
         startBuild();
     }
 
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (s.mainWindow != nullptr && IsDialogMessageW(s.mainWindow, &message)) {
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    vk::ui::run_message_loop();
+    // The shell's end deletes the font and leaves COM after the worker has ended.
     if (s.worker.joinable()) {
         s.worker.join();
     }
-    vk::ui::delete_ui_font();
     return s.exitCode;
 }
 

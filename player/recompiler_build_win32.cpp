@@ -4,6 +4,8 @@
 #include "player/recompiler_window_win32.h"
 
 #include "builder/install.h"
+#include "gui/app_shell.h"
+#include "gui/job_worker.h"
 #include "gui/localisation.h"
 #include "gui/window_helpers.h"
 #include "player/recompiler_form.h"
@@ -15,20 +17,6 @@ namespace vk::player {
 namespace {
 
 RecompilerState& S = g_recompiler;
-
-UINT iconFlag(BoxIcon icon) {
-    switch (icon) {
-    case BoxIcon::Information:
-        return MB_ICONINFORMATION;
-    case BoxIcon::Warning:
-        return MB_ICONWARNING;
-    case BoxIcon::Error:
-        return MB_ICONERROR;
-    case BoxIcon::Question:
-        return MB_ICONQUESTION;
-    }
-    return 0;
-}
 
 FormValues formValues() {
     return {windowText(S.disc),
@@ -45,7 +33,7 @@ bool confirmInstallFolder(const std::filesystem::path& folder, bool portable) {
     const vk::builder::InstallTargetState target =
         vk::builder::inspect_install_target(folder, L"Varnok");
     for (const Question& q : installQuestions(target, portable, S.autoMode)) {
-        if (vk::ui::show_message(q.text, iconFlag(q.icon) | MB_YESNO) != IDYES) {
+        if (vk::ui::show_message(q.text, vk::ui::message_box_icon(q.icon) | MB_YESNO) != IDYES) {
             return false;
         }
     }
@@ -80,9 +68,14 @@ void startBuild() {
     if (S.worker.joinable()) {
         S.worker.join();
     }
-    S.worker = std::thread([request, poster = S.seams.poster(S.mainWindow), build = S.seams.build] {
-        buildThreadBody(request, *poster, &S.cancel, build);
-    });
+    std::shared_ptr<vk::ui::Poster> poster = S.seams.poster(S.mainWindow);
+    const std::optional<vk::builder::Result> notStarted =
+        vk::ui::start_worker(S.worker, [request, poster, build = S.seams.build] {
+            buildThreadBody(request, *poster, &S.cancel, build);
+        });
+    if (notStarted) {
+        onRecompileFinished(new vk::builder::Result(*notStarted));
+    }
 }
 
 void cancelRecompile() {
@@ -126,9 +119,11 @@ void onRecompileFinished(vk::builder::Result* payload) {
     updateStatus(end.statusKey, end.statusArgs);
     if (quiet) {
         DestroyWindow(S.mainWindow);
-    } else {
-        vk::ui::show_message(end.text, iconFlag(end.icon));
+        return;
     }
+    S.closeGuard.showOrKeep([text = end.text, icon = end.icon] {
+        vk::ui::show_message(text, vk::ui::message_box_icon(icon));
+    });
 }
 
 } // namespace vk::player

@@ -2,9 +2,8 @@
 
 #include "foundation/text.h"
 #include "gui/localisation.h"
+#include "gui/progress.h"
 
-#include <algorithm>
-#include <cmath>
 #include <iterator>
 
 namespace vk::player {
@@ -75,15 +74,12 @@ const char* errorKindKey(int kind) {
 }
 
 ProgressUpdate progressUpdate(const RecompileProgress& progress, bool cancelling) {
-    // A fraction outside 0..1 (or not a number) must not turn into a wild bar position.
-    const double fraction =
-        std::isnan(progress.fraction) ? 0.0 : std::clamp(progress.fraction, 0.0, 1.0);
     ProgressUpdate u;
-    u.bar = static_cast<int>(fraction * 1000);
+    u.bar = vk::ui::progress_bar_position(progress.fraction);
     u.disableCancel = progress.step == static_cast<std::int32_t>(Step::Install);
     u.showStep = !cancelling;
     u.stepKey = vk::ui::step_key(static_cast<Step>(progress.step));
-    u.percent = static_cast<int>(fraction * 100);
+    u.percent = vk::ui::progress_percent(progress.fraction);
     return u;
 }
 

@@ -7,6 +7,7 @@
 
 #include "builder/install.h"
 #include "builder/records.h"
+#include "gui/box_icon.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,8 +16,7 @@
 
 namespace vk::player {
 
-// The icon of a message box; the window code maps it onto MB_ICON*.
-enum class BoxIcon { Information, Warning, Error, Question };
+using vk::ui::BoxIcon;
 
 // The form's fields as the build sees them.
 struct FormValues {

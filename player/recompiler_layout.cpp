@@ -20,11 +20,10 @@ RecompilerLayout recompilerLayout(int W, int dpi) {
 
     int y = m + r + g + label + g;
     auto pathRow = [&](Rect& rowLabel, Rect& field, Rect& browse) {
-        rowLabel = {m, y, F, label};
-        y += s(20);
-        field = {m, y, F - g - b, r};
-        browse = {xRight, y, b, r};
-        y += r + g;
+        const vk::ui::PathRow p = vk::ui::place_path_row(y, {m, W - m, b, g, r, g, dpi});
+        rowLabel = p.label;
+        field = p.field;
+        browse = p.button;
     };
     pathRow(l.discLabel, l.disc, l.discBrowse);
     pathRow(l.disc2Label, l.disc2, l.disc2Browse);

@@ -1,6 +1,7 @@
 #include "player/recompiler_window_win32.h"
 
 #include "foundation/file_util.h"
+#include "gui/app_shell.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
 #include "gui/path_picker.h"
@@ -9,7 +10,6 @@
 #include "player/recompiler_layout.h"
 
 #include <commctrl.h>
-#include <shellapi.h>
 
 namespace vk::player {
 
@@ -146,12 +146,10 @@ void onCommand(int id, int code) {
         applyPortableNote();
         break;
     case kIdOpen:
-        ShellExecuteW(S.mainWindow, L"open", S.lastResult.installDir.c_str(), nullptr, nullptr,
-                      SW_SHOWNORMAL);
+        vk::ui::open_in_shell(S.lastResult.installDir, {});
         break;
     case kIdPlay:
-        ShellExecuteW(S.mainWindow, L"open", S.lastResult.exePath.c_str(), nullptr,
-                      S.lastResult.installDir.c_str(), SW_SHOWNORMAL);
+        vk::ui::open_in_shell(S.lastResult.exePath, S.lastResult.installDir);
         break;
     default:
         break;
@@ -159,15 +157,17 @@ void onCommand(int id, int code) {
 }
 
 void onClose() {
-    if (!S.running) {
-        DestroyWindow(S.mainWindow);
-        return;
-    }
-    if (S.autoMode || vk::ui::show_message(vk::ui::tr("msg.close_running"),
-                                           MB_ICONQUESTION | MB_YESNO) == IDYES) {
-        S.closeRequested = true;
-        cancelRecompile();
-    }
+    S.closeGuard.onClose(S.autoMode,
+                         {[] { return S.running; },
+                          [] {
+                              return vk::ui::show_message(vk::ui::tr("msg.close_running"),
+                                                          MB_ICONQUESTION | MB_YESNO) == IDYES;
+                          },
+                          [] {
+                              S.closeRequested = true;
+                              cancelRecompile();
+                          },
+                          [] { DestroyWindow(S.mainWindow); }});
 }
 
 } // namespace
@@ -182,10 +182,7 @@ RecompilerSettings readFormSettings() {
 }
 
 std::wstring windowText(HWND control) {
-    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
-    text.resize(
-        static_cast<size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
-    return text;
+    return vk::ui::window_text(control);
 }
 
 void setControlTip(HWND control, const char* key) {
@@ -301,9 +298,7 @@ LRESULT CALLBACK recompilerWindowProc(HWND window, UINT message, WPARAM wParam, 
         return 0;
     case WM_GETMINMAXINFO: {
         const int dpi = S.mainWindow ? static_cast<int>(GetDpiForWindow(S.mainWindow)) : 96;
-        const vk::ui::Rect minimum = recompilerMinimumSize(dpi > 0 ? dpi : 96);
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {minimum.w, minimum.h};
+        vk::ui::set_minimum_size(lParam, recompilerMinimumSize(dpi > 0 ? dpi : 96));
         return 0;
     }
     case WM_HELP:

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "builder/records.h"
+#include "gui/close_guard.h"
 #include "player/recompiler_form.h"
 #include "player/recompiler_settings.h"
 #include "player/recompiler_worker.h"
@@ -71,6 +72,7 @@ struct RecompilerState {
     std::string stepKey;
     int percent = 0;
     RecompilerSeams seams;
+    vk::ui::CloseGuard closeGuard;
 };
 
 extern RecompilerState g_recompiler;

@@ -21,8 +21,7 @@ void buildThreadBody(const vk::builder::Request& request, vk::ui::Poster& poster
         postRecompileProgress(poster, step, fraction, text);
     };
     callbacks.cancel = cancel;
-    auto result = std::make_unique<vk::builder::Result>(build(request, callbacks));
-    vk::ui::post_final(poster, kFinishedMessage, std::move(result));
+    vk::ui::run_job(request, callbacks, build, poster, kFinishedMessage);
 }
 
 } // namespace vk::player

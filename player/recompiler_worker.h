@@ -2,23 +2,21 @@
 // its news posted to the window. A progress report is a heap RecompileProgress with
 // kProgressMessage, the end of the build a heap Result with kFinishedMessage; the
 // window thread owns and frees every payload it receives. A refused progress post
-// frees its payload and is dropped; the result is posted again until it is taken or
-// the window is gone, because the window waits for it to end the build.
+// frees its payload and is dropped; the result always comes (vk::ui::run_job).
 #pragma once
 
 #include "builder/records.h"
+#include "gui/job_worker.h"
 #include "gui/poster.h"
 
 #include <atomic>
-#include <functional>
 
 namespace vk::player {
 
 constexpr unsigned kProgressMessage = 0x8000 + 1; // WM_APP + 1
 constexpr unsigned kFinishedMessage = 0x8000 + 2; // WM_APP + 2
 
-using BuildFunction =
-    std::function<vk::builder::Result(const vk::builder::Request&, const vk::builder::Callbacks&)>;
+using vk::ui::BuildFunction;
 
 // The progress callback of the job; the job's text is not shown by this program.
 void postRecompileProgress(vk::ui::Poster& poster, vk::builder::Step step, double fraction,

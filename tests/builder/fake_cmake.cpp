@@ -3,13 +3,48 @@
 // VK_FAKE_CMAKE_LOG, answers a configure run with success, and for a build run
 // ("--build <folder> ...") places the game executable named by VK_FAKE_GAME (built
 // beforehand by CMake with MinGW-w64 from the same generated sources and stand-in kit)
-// at <folder>\app\Varnok.exe, as the real build would.
+// at <folder>\app\Varnok.exe, as the real build would. With VK_FAKE_HOLD=box a build
+// run first waits until a window of VarnokDeveloper has a message box up, so that a
+// scenario can let the compile step end while a question of the window is open.
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
+
+namespace {
+
+BOOL CALLBACK find_developer_box(HWND window, LPARAM found) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    HWND owner = GetWindow(window, GW_OWNER);
+    wchar_t ownerName[32] = {};
+    if (owner) {
+        GetClassNameW(owner, ownerName, 32);
+    }
+    if (IsWindowVisible(window) && std::wstring(name) == L"#32770" &&
+        std::wstring(ownerName) == L"VarnokDeveloper") {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void hold_until_a_box_is_up() {
+    for (;;) {
+        bool found = false;
+        EnumWindows(find_developer_box, reinterpret_cast<LPARAM>(&found));
+        if (found) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
 
 int main() {
     const std::wstring line = GetCommandLineW();
@@ -32,6 +67,10 @@ int main() {
     }
     int code = 0;
     if (count >= 3 && std::wstring(args[1]) == L"--build") {
+        wchar_t hold[8] = {};
+        if (GetEnvironmentVariableW(L"VK_FAKE_HOLD", hold, 8) > 0 && std::wstring(hold) == L"box") {
+            hold_until_a_box_is_up();
+        }
         wchar_t game[1024] = {};
         const std::wstring app = std::wstring(args[2]) + L"\\app";
         CreateDirectoryW(app.c_str(), nullptr);

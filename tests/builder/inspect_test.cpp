@@ -260,6 +260,28 @@ TEST(InspectProject, AssetsHoldingOnlyReadmesCountNoAssetMods) {
     EXPECT_EQ(tree.inspect().items[2].detail, "1 mods C++; 0 recursos em assets");
 }
 
+// A folder of assets that cannot be listed counts as empty; the others still count.
+TEST(InspectProject, AnUnreadableAssetsFolderCountsAsEmptyAndTheWalkGoesOn) {
+    ProjectTree tree;
+    const fs::path assets = tree.project / "mods" / "assets";
+    for (const char* name : {"a", "c", "d"}) {
+        write_file(assets / name / "x.png", "");
+    }
+    const fs::path locked = assets / "b-locked";
+    write_file(locked / "hidden.png", "");
+    fs::permissions(locked, fs::perms::none);
+    std::error_code listing;
+    fs::directory_iterator probe(locked, listing);
+    if (!listing) {
+        fs::permissions(locked, fs::perms::owner_all);
+        GTEST_SKIP() << "this user lists a folder without permissions (root, or a file "
+                        "system without them), so no folder is unreadable here";
+    }
+    const std::string detail = tree.inspect().items[2].detail;
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(detail, "1 mods C++; 4 recursos em assets");
+}
+
 // The resources folder the project file names, and what its data stamp says.
 TEST(InspectProject, ResourcesStates) {
     struct Case {

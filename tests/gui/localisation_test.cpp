@@ -166,8 +166,8 @@ const char* const kKeys[] = {
 };
 
 // After those: the texts said when a failed installation moved the previous one aside
-// and could not put it back.
-const char* const kExtraKeys[] = {"dev.msg.failed_moved", "err.footer_moved"};
+// and could not put it back, and when the shell cannot open a folder or the game.
+const char* const kExtraKeys[] = {"dev.msg.failed_moved", "err.footer_moved", "msg.open_failed"};
 
 struct QuotedText {
     const char* key;
@@ -177,6 +177,8 @@ struct QuotedText {
 
 // The texts the programs must show word for word, in both languages.
 const QuotedText kQuotedTexts[] = {
+    {"msg.open_failed", "pt-BR", L"Não foi possível abrir:\n{0}\n\nMotivo: {1}"},
+    {"msg.open_failed", "en-US", L"Could not open:\n{0}\n\nReason: {1}"},
     {"app.title", "pt-BR", L"Varnok Recompiler"},
     {"app.title", "en-US", L"Varnok Recompiler"},
     {"dev.title", "pt-BR", L"Varnok Developer"},
@@ -415,7 +417,7 @@ TEST_F(LocalisationTest, LanguagesAreListedPortugueseFirst) {
     EXPECT_EQ(current_language(), languages()[1]) << "en-US is current until a language is set";
 }
 
-TEST_F(LocalisationTest, BothTablesHoldTheKeysInOrderThenTheTwoExtraKeys) {
+TEST_F(LocalisationTest, BothTablesHoldTheKeysInOrderThenTheExtraKeys) {
     ASSERT_EQ(std::size(kKeys), 142u);
     for (const Language* lang : languages()) {
         SCOPED_TRACE(lang->code);

@@ -92,5 +92,37 @@ TEST_F(PathPickerTest, PlainDirectoryIsAFolderThatExists) {
     EXPECT_FALSE(is_plain_directory({}));
 }
 
+// Windows' values: the decision is the same function on every target.
+TEST(PlainDirectoryTest, OnlySymbolicLinksAndMountPointsDisqualifyAFolder) {
+    constexpr std::uint32_t kDirectory = 0x10;
+    constexpr std::uint32_t kReparse = 0x400;
+    constexpr std::uint32_t kReadOnly = 0x1;
+    constexpr std::uint32_t kArchive = 0x20;
+    constexpr std::uint32_t kRecallOnDataAccess = 0x400000;
+    struct Case {
+        const char* what;
+        std::uint32_t attributes;
+        std::uint32_t tag;
+        bool plain;
+    };
+    const Case cases[] = {
+        {"a plain folder", kDirectory, 0, true},
+        {"a read-only folder", kDirectory | kReadOnly, 0, true},
+        {"a tag without the reparse attribute is not looked at", kDirectory, 0xA000000C, true},
+        {"a symbolic link to a folder", kDirectory | kReparse, 0xA000000C, false},
+        {"a junction or mounted volume", kDirectory | kReparse, 0xA0000003, false},
+        {"a folder of a cloud sync client", kDirectory | kReparse | kRecallOnDataAccess, 0x9000001A,
+         true},
+        {"another cloud-files tag", kDirectory | kReparse, 0x9000601A, true},
+        {"a deduplicated folder", kDirectory | kReparse, 0x80000013, true},
+        {"a file", kArchive, 0, false},
+        {"a file that is a symbolic link", kArchive | kReparse, 0xA000000C, false},
+        {"attributes that could not be read", 0xFFFFFFFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_plain_directory_entry(c.attributes, c.tag), c.plain) << c.what;
+    }
+}
+
 } // namespace
 } // namespace vk::ui

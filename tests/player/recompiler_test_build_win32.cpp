@@ -9,7 +9,9 @@
 //                    moved aside); the last one stands for every later build
 //   VK_TEST_STEPS    progress reports before the end: "step:fraction,step:fraction..."
 //   VK_TEST_HOLD     "1": after the reports, wait for the cancel flag; the job then ends
-//                    cancelled in its last reported step
+//                    cancelled in its last reported step. "box": after the reports, wait
+//                    until a message box of the program is up, then end with the wanted
+//                    Result, so the end reaches the window while that box is up
 //   VK_TEST_REFUSE   the number of posts to refuse first, as a full message queue does
 #include "foundation/text.h"
 #include "player/recompiler_app_win32.h"
@@ -73,6 +75,25 @@ Result wantedResult(size_t build) {
     return r;
 }
 
+BOOL CALLBACK findOwnBox(HWND window, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) &&
+        std::wstring(className) == L"#32770") {
+        *reinterpret_cast<bool*>(found) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+bool ownBoxIsUp() {
+    bool found = false;
+    EnumWindows(findOwnBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 Result standInJob(const vk::builder::Request& request, const vk::builder::Callbacks& callbacks) {
     static size_t builds = 0; // one job at a time
     Result r = wantedResult(builds++);
@@ -85,6 +106,12 @@ Result standInJob(const vk::builder::Request& request, const vk::builder::Callba
         const size_t colon = report.find(':');
         last = static_cast<vk::builder::Step>(std::stoi(report.substr(0, colon)));
         callbacks.progress(last, std::stod(report.substr(colon + 1)), "");
+    }
+    if (env(L"VK_TEST_HOLD") == "box") {
+        while (!ownBoxIsUp()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return r;
     }
     if (env(L"VK_TEST_HOLD") == "1") {
         while (!callbacks.cancel->load()) {
