@@ -22,6 +22,12 @@ std::string file_name(const fs::path& p) {
     return to_utf8(p.filename());
 }
 
+uint64_t film_bytes(const fs::path& film) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(film, ec);
+    return ec ? 0 : size;
+}
+
 bool cancelled(const ConvertOptions& options) {
     return options.cancel && options.cancel->load();
 }
@@ -129,10 +135,14 @@ bool convert_4xm(const fs::path& film, const fs::path& output, const ConvertOpti
     if (info.width % 2 || info.height % 2) {
         return set_error(error, name + ": dimensoes impares (H.264 4:2:0)");
     }
+    if (!check_stream_fields(info, film_bytes(film), name, error)) {
+        return false;
+    }
 
     std::vector<int16_t> samples;
     if (info.channels != 0 &&
-        !decode_audio(ffmpeg_audio_command(options, film, info), samples, error, options.cancel)) {
+        !decode_audio(ffmpeg_audio_command(options, film, info), samples, error, options.cancel,
+                      audio_sample_bound(info, options.audioRate))) {
         return false;
     }
 
@@ -217,7 +227,8 @@ bool verify_mp4(const fs::path& film, const fs::path& mp4, const ConvertOptions&
                 VerifyStats& stats, std::string* error) {
     stats = VerifyStats{};
     SourceInfo probe;
-    if (!probe_4xm(film, options, probe, error)) {
+    if (!read_vtrk(film, probe.vtrk, error) || !probe_4xm(film, options, probe, error) ||
+        !check_stream_fields(probe, film_bytes(film), file_name(film), error)) {
         return false;
     }
     MovieReader reader;
@@ -272,7 +283,8 @@ bool verify_mp4(const fs::path& film, const fs::path& mp4, const ConvertOptions&
         if (!audioStarted) {
             return set_error(error, audioStartError);
         }
-        if (!collect_audio(audioChild, source16, error)) {
+        if (!collect_audio(audioChild, source16, error,
+                           audio_sample_bound(probe, options.audioRate))) {
             return false;
         }
         std::vector<int16_t> decoded;

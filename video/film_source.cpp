@@ -179,36 +179,98 @@ std::wstring ffmpeg_audio_command(const ConvertOptions& options, const fs::path&
            decimal(info.channels) + L" pipe:1";
 }
 
+bool check_stream_fields(const SourceInfo& info, uint64_t fileBytes, const std::string& name,
+                         std::string* error) {
+    const auto refuse = [&](const std::string& what) {
+        return set_error(error, name + ": " + what + " sem sentido no filme");
+    };
+    if (info.width > kMaxFilmSide || info.height > kMaxFilmSide) {
+        return refuse("tamanho de quadro " + std::to_string(info.width) + "x" +
+                      std::to_string(info.height));
+    }
+    const double fps = info.fpsDen == 0 ? 0.0 : double(info.fpsNum) / info.fpsDen;
+    if (fps < kMinFilmFps || fps > kMaxFilmFps) {
+        return refuse("taxa de quadros " + std::to_string(info.fpsNum) + "/" +
+                      std::to_string(info.fpsDen));
+    }
+    if (uint64_t(info.vtrk.frames) * kMinFilmFrameBytes > fileBytes) {
+        return refuse("contagem de " + std::to_string(info.vtrk.frames) + " quadros");
+    }
+    if (info.channels == 0) {
+        return true;
+    }
+    if (info.channels > kMaxAudioChannels) {
+        return refuse("audio de " + std::to_string(info.channels) + " canais");
+    }
+    if (info.sampleRate < kMinAudioRate || info.sampleRate > kMaxAudioRate) {
+        return refuse("taxa de audio de " + std::to_string(info.sampleRate) + " Hz");
+    }
+    return true;
+}
+
+uint64_t audio_sample_bound(const SourceInfo& info, uint32_t audioRate) {
+    // In whole numbers, rounded up: frames * fpsDen * rate / fpsNum can pass 64 bits.
+    using Wide = unsigned __int128;
+    const Wide film =
+        info.fpsNum == 0
+            ? 0
+            : (Wide(info.vtrk.frames) * info.fpsDen * audioRate + info.fpsNum - 1) / info.fpsNum;
+    const Wide frames = film + Wide(kAudioMarginSeconds) * audioRate;
+    const Wide samples = frames * std::max<uint32_t>(info.channels, 1);
+    return samples > UINT64_MAX ? UINT64_MAX : static_cast<uint64_t>(samples);
+}
+
 bool decode_audio(const std::wstring& commandLine, std::vector<int16_t>& samples,
-                  std::string* error, const std::atomic<bool>* cancel) {
+                  std::string* error, const std::atomic<bool>* cancel, uint64_t maxSamples) {
     samples.clear();
     ChildProcess child;
     if (!child.start(commandLine, error, cancel)) {
         return false;
     }
-    return collect_audio(child, samples, error);
+    return collect_audio(child, samples, error, maxSamples);
 }
 
-bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error) {
+// The samples go straight into the vector as they arrive (a sample can be split between
+// two reads): the output is never held twice.
+bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error,
+                   uint64_t maxSamples) {
     samples.clear();
-    std::string bytes;
     std::vector<char> block(kReadBlock);
-    for (;;) {
+    int carried = -1; // the low byte of a sample whose high byte has not come yet
+    while (samples.size() < maxSamples) {
         const size_t got = child.read(block.data(), block.size());
         if (got == 0) {
             break;
         }
-        bytes.append(block.data(), got);
+        size_t at = 0;
+        if (carried >= 0) {
+            samples.push_back(
+                static_cast<int16_t>(uint16_t(carried) | uint16_t(uint8_t(block[0])) << 8));
+            carried = -1;
+            at = 1;
+        }
+        const size_t whole = std::min<uint64_t>(
+            (got - at) / 2, maxSamples - std::min<uint64_t>(maxSamples, samples.size()));
+        const size_t first = samples.size();
+        samples.resize(first + whole);
+        for (size_t i = 0; i < whole; ++i) {
+            samples[first + i] =
+                static_cast<int16_t>(uint16_t(uint8_t(block[at + 2 * i])) |
+                                     uint16_t(uint8_t(block[at + 2 * i + 1])) << 8);
+        }
+        if ((got - at) % 2 == 1) {
+            carried = uint8_t(block[got - 1]);
+        }
     }
-    if (!finish_decoder(child, "audio", error)) {
-        return false;
+    if (samples.size() >= maxSamples) {
+        // The film holds no more sound than this; what FFmpeg makes past it is dropped.
+        samples.resize(static_cast<size_t>(maxSamples));
+        child.terminate();
+        std::string tail;
+        child.finish(tail);
+        return child.wasKilled() ? set_error(error, "cancelado") : true;
     }
-    samples.resize(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(uint16_t(uint8_t(bytes[2 * i])) |
-                                          uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
-    }
-    return true;
+    return finish_decoder(child, "audio", error);
 }
 
 bool finish_decoder(ChildProcess& child, const std::string& what, std::string* error) {

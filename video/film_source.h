@@ -69,6 +69,29 @@ bool probe_4xm(const std::filesystem::path& film, const ConvertOptions& options,
 // throw as std::stoul does.
 void parse_probe_lines(const std::vector<std::string>& lines, SourceInfo& info);
 
+// What a film can sensibly declare. A damaged header can name a rate, a size or a count
+// that would make FFmpeg produce output far beyond anything the film holds (1 Hz sound
+// resampled to 48 kHz grows 48000-fold), so such fields fail the film before any
+// decoding. A 4X frame takes at least one 8-byte chunk header in the file.
+inline constexpr uint32_t kMaxFilmSide = 4096;
+inline constexpr double kMinFilmFps = 1.0;
+inline constexpr double kMaxFilmFps = 240.0;
+inline constexpr uint32_t kMinFilmFrameBytes = 8;
+inline constexpr uint32_t kMinAudioRate = 4000;
+inline constexpr uint32_t kMaxAudioRate = 192000;
+inline constexpr uint32_t kMaxAudioChannels = 8;
+// Sound a film may run on past its last picture before the rest is dropped.
+inline constexpr uint32_t kAudioMarginSeconds = 2;
+
+// The probed and declared fields of a film of `fileBytes` bytes against those bounds;
+// false with `name` + ": " + the field and its value when one makes no sense.
+bool check_stream_fields(const SourceInfo& info, uint64_t fileBytes, const std::string& name,
+                         std::string* error);
+
+// The most interleaved samples a film's sound can give at `audioRate`: its declared
+// length (vtrk frames / fps) plus the margin, times the rate and the channels.
+uint64_t audio_sample_bound(const SourceInfo& info, uint32_t audioRate);
+
 // ffprobe beside the given FFmpeg, with FFmpeg's extension.
 std::filesystem::path ffprobe_path_for(const std::filesystem::path& ffmpeg);
 
@@ -77,11 +100,15 @@ std::wstring ffmpeg_video_command(const std::filesystem::path& ffmpeg,
 std::wstring ffmpeg_audio_command(const ConvertOptions& options, const std::filesystem::path& film,
                                   const SourceInfo& info);
 
-// The whole output of one FFmpeg run as interleaved 16-bit samples.
+// The output of one FFmpeg run as interleaved 16-bit samples, at most `maxSamples` of
+// them: past that FFmpeg is ended and the rest is never read.
 bool decode_audio(const std::wstring& commandLine, std::vector<int16_t>& samples,
-                  std::string* error, const std::atomic<bool>* cancel);
-// The same for an FFmpeg already started: its output up to the end, then `finish`.
-bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error);
+                  std::string* error, const std::atomic<bool>* cancel,
+                  uint64_t maxSamples = UINT64_MAX);
+// The same for an FFmpeg already started: its output up to the end (or the bound), then
+// `finish`.
+bool collect_audio(ChildProcess& child, std::vector<int16_t>& samples, std::string* error,
+                   uint64_t maxSamples = UINT64_MAX);
 
 // Exactly `bytes` bytes of the child's output into `frame`; false when the stream ended
 // first (a partly filled frame is dropped).

@@ -140,5 +140,30 @@ TEST(FfmpegChildTest, DecodeAudio) {
     EXPECT_EQ(error, "cancelado");
 }
 
+// Sound past the film's length is never read: FFmpeg is ended at the bound, however much
+// more it would write (here more than the pipe holds, and then a minute of waiting), and
+// what was read up to it is kept whole.
+TEST(FfmpegChildTest, DecodedAudioStopsAtTheBound) {
+    for (const uint64_t bound : {uint64_t(1000), uint64_t(1), uint64_t(700001)}) {
+        SCOPED_TRACE(bound);
+        std::vector<int16_t> samples;
+        std::string error;
+        ASSERT_TRUE(decode_audio(test::fake_ffmpeg_command(3000000, 0, 60000, 0), samples, &error,
+                                 nullptr, bound))
+            << error;
+        ASSERT_EQ(samples.size(), bound);
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const int low = 'a' + int((2 * i) % 26), high = 'a' + int((2 * i + 1) % 26);
+            ASSERT_EQ(samples[i], int16_t(low | high << 8)) << i;
+        }
+    }
+    // Below the bound the whole output is read and FFmpeg's own end decides.
+    std::vector<int16_t> samples;
+    std::string error;
+    EXPECT_FALSE(
+        decode_audio(test::fake_ffmpeg_command(10, 20, 0, 1), samples, &error, nullptr, 100));
+    EXPECT_EQ(error, "o FFmpeg falhou ao decodificar o audio: " + std::string(20, 'A'));
+}
+
 } // namespace
 } // namespace vk

@@ -112,6 +112,32 @@ TEST_F(FilmConvertTest, BrokenFilmsFailWithTheirReason) {
     }
 }
 
+// A film whose stream header names nonsense (the sound's rate of 1 Hz would make FFmpeg
+// write gigabytes at 48 kHz) fails with its reason before anything is decoded.
+TEST_F(FilmConvertTest, HostileStreamFieldsFailTheFilm) {
+    const struct {
+        const char* args;
+        std::string message;
+    } cases[] = {
+        {"--frames 10 --audio pcm --rate 1", "f.4xm: taxa de audio de 1 Hz sem sentido no filme"},
+        {"--frames 30 --audio pcm --rate 22050 --broken rate-1hz",
+         "f.4xm: taxa de audio de 1 Hz sem sentido no filme"},
+        {"--frames 4 --fps 0.5 --audio none", "f.4xm: taxa de quadros 1/2 sem sentido no filme"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        test::make_film(dir / "f.4xm", c.args);
+        SourceInfo info;
+        std::string error;
+        EXPECT_FALSE(convert_4xm(dir / "f.4xm", dir / "f.mp4", ConvertOptions{}, info, &error));
+        EXPECT_EQ(error, c.message);
+        EXPECT_FALSE(fs::exists(dir / "f.mp4"));
+        VerifyStats stats;
+        EXPECT_FALSE(verify_mp4(dir / "f.4xm", dir / "f.mp4", ConvertOptions{}, stats, &error));
+        EXPECT_EQ(error, c.message);
+    }
+}
+
 TEST_F(FilmConvertTest, CancelInsideTheConversion) {
     test::make_film(dir / "f.4xm", "--size 320x240 --frames 400 --fps 25");
     std::atomic<bool> cancel{false};

@@ -95,6 +95,92 @@ TEST(FilmSourceTest, ReadVtrkLooksOnlyAtTheFirst64KiB) {
     EXPECT_EQ(error, "nao abre missing.4xm");
 }
 
+// Fields a damaged film can carry that would make FFmpeg's output far larger than the film
+// (1 Hz sound resampled to 48 kHz, a thousand-hour frame count) fail the film by name.
+TEST(FilmSourceTest, StreamFieldsThatMakeNoSense) {
+    SourceInfo good;
+    good.width = 64;
+    good.height = 48;
+    good.fpsNum = 15;
+    good.fpsDen = 1;
+    good.sampleRate = 22050;
+    good.channels = 2;
+    good.vtrk.frames = 10;
+    const struct {
+        const char* what;
+        void (*change)(SourceInfo&);
+        uint64_t fileBytes;
+        std::string message; // empty: accepted
+    } cases[] = {
+        {"a normal film", [](SourceInfo&) {}, 1000, ""},
+        {"no sound at all", [](SourceInfo& i) { i.channels = i.sampleRate = 0; }, 1000, ""},
+        {"the extremes",
+         [](SourceInfo& i) {
+             i.width = i.height = 4096;
+             i.fpsNum = 240;
+             i.sampleRate = 192000;
+             i.channels = 8;
+         },
+         80, ""},
+        {"slowest rates",
+         [](SourceInfo& i) {
+             i.fpsNum = 1;
+             i.sampleRate = 4000;
+         },
+         1000, ""},
+        {"1 Hz sound", [](SourceInfo& i) { i.sampleRate = 1; }, 1000,
+         "F.4XM: taxa de audio de 1 Hz sem sentido no filme"},
+        {"sound past any rate", [](SourceInfo& i) { i.sampleRate = 192001; }, 1000,
+         "F.4XM: taxa de audio de 192001 Hz sem sentido no filme"},
+        {"sound without a rate", [](SourceInfo& i) { i.sampleRate = 0; }, 1000,
+         "F.4XM: taxa de audio de 0 Hz sem sentido no filme"},
+        {"nine channels", [](SourceInfo& i) { i.channels = 9; }, 1000,
+         "F.4XM: audio de 9 canais sem sentido no filme"},
+        {"a frame a minute",
+         [](SourceInfo& i) {
+             i.fpsNum = 1;
+             i.fpsDen = 60;
+         },
+         1000, "F.4XM: taxa de quadros 1/60 sem sentido no filme"},
+        {"too fast", [](SourceInfo& i) { i.fpsNum = 241; }, 1000,
+         "F.4XM: taxa de quadros 241/1 sem sentido no filme"},
+        {"no denominator", [](SourceInfo& i) { i.fpsDen = 0; }, 1000,
+         "F.4XM: taxa de quadros 15/0 sem sentido no filme"},
+        {"too wide", [](SourceInfo& i) { i.width = 4097; }, 1000,
+         "F.4XM: tamanho de quadro 4097x48 sem sentido no filme"},
+        {"too tall", [](SourceInfo& i) { i.height = 65535; }, 1000,
+         "F.4XM: tamanho de quadro 64x65535 sem sentido no filme"},
+        {"more frames than the file holds", [](SourceInfo&) {}, 79,
+         "F.4XM: contagem de 10 quadros sem sentido no filme"},
+    };
+    for (const auto& c : cases) {
+        SourceInfo info = good;
+        c.change(info);
+        std::string error;
+        EXPECT_EQ(check_stream_fields(info, c.fileBytes, "F.4XM", &error), c.message.empty())
+            << c.what;
+        EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+TEST(FilmSourceTest, AudioBoundIsTheFilmsLengthAndAMargin) {
+    SourceInfo info;
+    info.vtrk.frames = 30;
+    info.fpsNum = 15;
+    info.fpsDen = 1;
+    info.channels = 2;
+    EXPECT_EQ(audio_sample_bound(info, 48000), uint64_t(4 * 48000 * 2)); // 2 s of film + 2 s
+    info.vtrk.frames = 25;
+    info.fpsNum = 25;
+    info.fpsDen = 2;
+    info.channels = 1;
+    EXPECT_EQ(audio_sample_bound(info, 44100), uint64_t(4 * 44100));
+    info.vtrk.frames = 26; // a part of a sample frame counts whole
+    EXPECT_EQ(audio_sample_bound(info, 1000), uint64_t(4080));
+    info.channels = 0; // no sound: the bound of one channel
+    EXPECT_EQ(audio_sample_bound(info, 1000), uint64_t(4080));
+}
+
 TEST(FilmSourceTest, ProbeLines) {
     SourceInfo info;
     parse_probe_lines({"codec_type=video", "width=64", "height=48", "r_frame_rate=15",

@@ -30,7 +30,8 @@
 //              [--channels C] [--rate R] [--broken KIND]
 // KIND: truncated (cut in the middle of the films' frames), vtrk-count (declares one
 // frame more than it holds), no-vtrk, not-riff, vtrk-size (a vtrk size that wraps a
-// 32-bit sum), garbage (the second half of the frames overwritten with noise).
+// 32-bit sum), garbage (the second half of the frames overwritten with noise),
+// rate-1hz (the sound header declares 1 Hz for sound written at --rate).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -246,7 +247,7 @@ std::string header(const Options& o, uint32_t declaredFrames) {
         std::string strk(40, '\0');
         set32(strk, 12 - 8, o.audio == "adpcm" ? 1 : 0);
         set32(strk, 36 - 8, o.channels);
-        set32(strk, 40 - 8, o.rate);
+        set32(strk, 40 - 8, o.broken == "rate-1hz" ? 1 : o.rate);
         set32(strk, 44 - 8, o.audio == "pcm8" ? 8 : 16);
         head += list("TRK_", chunk("strk", strk));
     }
