@@ -1,6 +1,7 @@
 #include "video/media_math.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vk::native::video {
 
@@ -51,6 +52,52 @@ void nv12_to_bgra(const uint8_t* nv12, uint32_t width, uint32_t height,
             const int v = chromaRows > 0 && c + 1 < width ? uv[c + 1] : 128;
             out[j] = yuv_to_bgra(luma[j], u, v);
         }
+    }
+}
+
+bool nv12_planes(uint64_t length, int64_t stride, uint32_t width, uint32_t height,
+                 Nv12Planes& planes) {
+    const uint64_t p = stride >= 1 ? uint64_t(stride) : width;
+    if (p < width || p == 0) {
+        return false;
+    }
+    const uint64_t d = length < uint64_t(height) * p * 3 / 2 ? height : (2 * length / 3) / p;
+    if (length < p * (d + height / 2)) {
+        return false;
+    }
+    planes = {p, d};
+    return true;
+}
+
+void extract_nv12(const uint8_t* buffer, const Nv12Planes& planes, uint32_t width, uint32_t height,
+                  std::vector<uint8_t>& nv12) {
+    nv12.resize(size_t(width) * height + size_t(width) * (height / 2));
+    for (uint32_t i = 0; i < height; ++i) {
+        std::memcpy(&nv12[size_t(i) * width], buffer + planes.pitch * i, width);
+    }
+    for (uint32_t i = 0; i < height / 2; ++i) {
+        std::memcpy(&nv12[size_t(width) * height + size_t(i) * width],
+                    buffer + planes.pitch * (planes.chromaRow + i), width);
+    }
+}
+
+bool rgb32_fits(uint64_t length, int64_t stride, uint32_t width, uint32_t height) {
+    const int64_t s = stride != 0 ? stride : int64_t(width) * 4;
+    const uint64_t a = s < 0 ? uint64_t(0) - uint64_t(s) : uint64_t(s);
+    return a >= uint64_t(width) * 4 && length >= uint64_t(height) * a;
+}
+
+void copy_rgb32(const uint8_t* buffer, int64_t stride, uint32_t width, uint32_t height,
+                std::vector<uint32_t>& pixels) {
+    const int64_t s = stride != 0 ? stride : int64_t(width) * 4;
+    const uint64_t a = s < 0 ? uint64_t(0) - uint64_t(s) : uint64_t(s);
+    pixels.resize(size_t(width) * height);
+    for (uint32_t i = 0; i < height; ++i) {
+        const uint64_t row = s > 0 ? i : height - 1 - i;
+        std::memcpy(&pixels[size_t(i) * width], buffer + a * row, size_t(width) * 4);
+    }
+    for (uint32_t& p : pixels) {
+        p |= 0xFF000000u;
     }
 }
 

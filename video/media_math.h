@@ -32,4 +32,30 @@ uint32_t yuv_to_bgra(int y, int u, int v);
 void nv12_to_bgra(const uint8_t* nv12, uint32_t width, uint32_t height,
                   std::vector<uint32_t>& pixels);
 
+// Where the planes of a decoded NV12 buffer lie: each row `pitch` bytes apart, the chroma
+// rows from row `chromaRow` on (a decoder may pad the luma plane below the picture).
+struct Nv12Planes {
+    uint64_t pitch = 0;
+    uint64_t chromaRow = 0;
+};
+
+// The planes of a `length`-byte NV12 buffer of a width x height picture whose default
+// stride is `stride` (below 1: the width). False when the buffer cannot hold them, or
+// when the stride is shorter than a row, which would make every row copy read past it.
+bool nv12_planes(uint64_t length, int64_t stride, uint32_t width, uint32_t height,
+                 Nv12Planes& planes);
+
+// Copies the planes into the compact layout nv12_to_bgra reads (resized, not
+// reallocated, per frame).
+void extract_nv12(const uint8_t* buffer, const Nv12Planes& planes, uint32_t width, uint32_t height,
+                  std::vector<uint8_t>& nv12);
+
+// Whether a `length`-byte RGB32 buffer holds height rows of `stride` bytes (0: width x 4;
+// negative: rows stored bottom up), each at least width x 4 bytes.
+bool rgb32_fits(uint64_t length, int64_t stride, uint32_t width, uint32_t height);
+
+// The rows of an RGB32 buffer that rgb32_fits accepted, top to bottom, alpha set to 255.
+void copy_rgb32(const uint8_t* buffer, int64_t stride, uint32_t width, uint32_t height,
+                std::vector<uint32_t>& pixels);
+
 } // namespace vk::native::video

@@ -244,39 +244,17 @@ bool MovieReader::readFrame(VideoFrame& frame, std::string* error) {
         if (!locked.ok()) {
             ok = fail(error, "quadro de video sem dados");
         } else if (s.nv12) {
-            const uint64_t n = locked.length();
-            const uint64_t p = s.stride >= 1 ? uint64_t(s.stride) : w;
-            // A decoder may pad the luma plane below the picture before the chroma rows.
-            const uint64_t d = n < uint64_t(h) * p * 3 / 2 ? h : (2 * n / 3) / p;
-            if (n < p * (d + h / 2)) {
+            Nv12Planes planes;
+            if (!nv12_planes(locked.length(), s.stride, w, h, planes)) {
                 ok = fail(error, "quadro NV12 menor que o formato");
             } else {
-                s.nv12Buffer.resize(size_t(w) * h + size_t(w) * (h / 2));
-                for (uint32_t i = 0; i < h; ++i) {
-                    std::memcpy(&s.nv12Buffer[size_t(i) * w], locked.data() + p * i, w);
-                }
-                for (uint32_t i = 0; i < h / 2; ++i) {
-                    std::memcpy(&s.nv12Buffer[size_t(w) * h + size_t(i) * w],
-                                locked.data() + p * (d + i), w);
-                }
+                extract_nv12(locked.data(), planes, w, h, s.nv12Buffer);
                 nv12_to_bgra(s.nv12Buffer.data(), w, h, frame.pixels);
             }
+        } else if (!rgb32_fits(locked.length(), s.stride, w, h)) {
+            ok = fail(error, "quadro de video menor que o formato declarado");
         } else {
-            const int64_t stride = s.stride ? s.stride : int64_t(w) * 4;
-            const uint64_t a = uint64_t(std::llabs(stride));
-            if (a < uint64_t(w) * 4 || locked.length() < uint64_t(h) * a) {
-                ok = fail(error, "quadro de video menor que o formato declarado");
-            } else {
-                frame.pixels.resize(size_t(w) * h);
-                for (uint32_t i = 0; i < h; ++i) {
-                    const uint64_t row = stride > 0 ? i : h - 1 - i;
-                    std::memcpy(&frame.pixels[size_t(i) * w], locked.data() + a * row,
-                                size_t(w) * 4);
-                }
-                for (uint32_t& p : frame.pixels) {
-                    p |= 0xFF000000u;
-                }
-            }
+            copy_rgb32(locked.data(), s.stride, w, h, frame.pixels);
         }
     }
     release_com(sample);

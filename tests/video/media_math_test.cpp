@@ -183,3 +183,107 @@ TEST(MediaMathTest, AudioDelayMatchesTheSearchWordForWord) {
 
 } // namespace
 } // namespace vk
+
+namespace vk {
+namespace {
+
+using namespace vk::native::video;
+
+// The plane extraction of the Windows MP4 reader, which never runs under Wine: a buffer
+// whose bytes name their own offset, so a row taken from the wrong place shows.
+TEST(Nv12Planes, LayoutsStridesAndShortBuffers) {
+    const struct {
+        const char* what;
+        uint64_t length;
+        int64_t stride;
+        uint32_t width, height;
+        bool fits;
+        uint64_t pitch, chromaRow;
+    } cases[] = {
+        {"compact", 4 * 3, 4, 4, 2, true, 4, 2},
+        {"no stride given", 4 * 3, 0, 4, 2, true, 4, 2},
+        {"negative stride", 4 * 3, -4, 4, 2, true, 4, 2},
+        {"padded rows", 8 * 3, 8, 4, 2, true, 8, 2},
+        {"luma padded below the picture", 4 * 6, 4, 4, 2, true, 4, 4},
+        {"odd height", 4 * 4, 4, 4, 3, true, 4, 3},
+        {"one byte short", 4 * 3 - 1, 4, 4, 2, false, 0, 0},
+        {"stride shorter than a row", 4 * 3, 3, 4, 2, false, 0, 0},
+        {"stride of one", 4 * 3, 1, 4, 2, false, 0, 0},
+        {"empty buffer", 0, 4, 4, 2, false, 0, 0},
+        {"no width", 16, 0, 0, 2, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Nv12Planes planes;
+        ASSERT_EQ(nv12_planes(c.length, c.stride, c.width, c.height, planes), c.fits);
+        if (!c.fits) {
+            continue;
+        }
+        EXPECT_EQ(planes.pitch, c.pitch);
+        EXPECT_EQ(planes.chromaRow, c.chromaRow);
+        std::vector<uint8_t> buffer(c.length);
+        for (size_t k = 0; k < buffer.size(); ++k) {
+            buffer[k] = uint8_t(k);
+        }
+        std::vector<uint8_t> nv12;
+        extract_nv12(buffer.data(), planes, c.width, c.height, nv12);
+        ASSERT_EQ(nv12.size(), size_t(c.width) * c.height + size_t(c.width) * (c.height / 2));
+        for (uint32_t i = 0; i < c.height; ++i) {
+            for (uint32_t j = 0; j < c.width; ++j) {
+                EXPECT_EQ(nv12[i * c.width + j], uint8_t(c.pitch * i + j)) << i << "," << j;
+            }
+        }
+        for (uint32_t i = 0; i < c.height / 2; ++i) {
+            for (uint32_t j = 0; j < c.width; ++j) {
+                EXPECT_EQ(nv12[c.width * c.height + i * c.width + j],
+                          uint8_t(c.pitch * (c.chromaRow + i) + j))
+                    << i << "," << j;
+            }
+        }
+    }
+}
+
+TEST(Rgb32Copy, TopDownBottomUpPaddedAndShort) {
+    const struct {
+        const char* what;
+        uint64_t length;
+        int64_t stride;
+        bool fits;
+        std::vector<uint64_t> rowStarts; // byte offset of each output row, top to bottom
+    } cases[] = {
+        {"top down", 24, 8, true, {0, 8, 16}},
+        {"no stride given", 24, 0, true, {0, 8, 16}},
+        {"bottom up", 24, -8, true, {16, 8, 0}},
+        {"padded rows", 36, 12, true, {0, 12, 24}},
+        {"padded bottom up", 36, -12, true, {24, 12, 0}},
+        {"one byte short", 23, 8, false, {}},
+        {"stride shorter than a row", 24, 4, false, {}},
+        {"negative stride shorter than a row", 24, -7, false, {}},
+    };
+    const uint32_t width = 2, height = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(rgb32_fits(c.length, c.stride, width, height), c.fits);
+        if (!c.fits) {
+            continue;
+        }
+        std::vector<uint8_t> buffer(c.length);
+        for (size_t k = 0; k < buffer.size(); ++k) {
+            buffer[k] = uint8_t(k);
+        }
+        std::vector<uint32_t> pixels;
+        copy_rgb32(buffer.data(), c.stride, width, height, pixels);
+        ASSERT_EQ(pixels.size(), size_t(width) * height);
+        for (uint32_t i = 0; i < height; ++i) {
+            for (uint32_t j = 0; j < width; ++j) {
+                const uint64_t at = c.rowStarts[i] + 4 * j;
+                const uint32_t expected =
+                    uint32_t(at) | uint32_t(at + 1) << 8 | uint32_t(at + 2) << 16 | 0xFF000000u;
+                EXPECT_EQ(pixels[i * width + j], expected) << i << "," << j;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vk
