@@ -50,8 +50,7 @@ TEST(SettingsFileTest, ReadsLinesDroppingOneCarriageReturn) {
 TEST(SettingsFileTest, MissingFileGivesNoLinesAndEmptyFileNone) {
     TempDir dir;
     EXPECT_FALSE(read_setting_lines(dir / "absent.ini").has_value());
-    const auto folder = read_setting_lines(dir.path());
-    EXPECT_TRUE(!folder || folder->empty()) << "a folder yields no settings";
+    EXPECT_FALSE(read_setting_lines(dir.path()).has_value()) << "a folder is no settings file";
     vk::test::write_file(dir / "empty.ini", "");
     const auto lines = read_setting_lines(dir / "empty.ini");
     ASSERT_TRUE(lines.has_value());
