@@ -6,6 +6,7 @@
 #include "builder/install.h"
 #include "foundation/text.h"
 #include "gui/job_worker.h"
+#include "gui/keyboard_focus.h"
 #include "gui/localisation.h"
 #include "gui/poster_win32.h"
 #include "gui/window_helpers.h"
@@ -126,6 +127,8 @@ void setBusy(bool busy) {
     EnableWindow(control(ExpOpenProject), on.openProject);
     EnableWindow(control(BldOpenFolder), on.openFolder);
     EnableWindow(control(BldPlay), on.play);
+    vk::ui::keep_keyboard_focus(g_state.mainWindow,
+                                busy ? control(CancelButton) : control(run_button(g_state.area)));
 }
 
 void onLogLine(LPARAM payload) {
@@ -139,6 +142,7 @@ void onProgress(LPARAM payload) {
     const auto step = static_cast<vk::builder::Step>(report->step);
     if (step_ends_cancelling(step)) {
         EnableWindow(control(CancelButton), FALSE);
+        vk::ui::keep_keyboard_focus(g_state.mainWindow, nullptr);
     }
     if (!g_state.cancel.load()) {
         setStatus(progress_status(step, report->fraction, report->text));

@@ -171,6 +171,10 @@ std::vector<Row> tab_rows(int area) {
     return rows;
 }
 
+Row run_button(int area) {
+    return area == 0 ? ExpRun : area == 2 ? InspRun : BldRun;
+}
+
 std::vector<Placement> layout_controls(int area, int width, int height, int dpi) {
     Placer p(width, height, dpi);
     p.put(LangLabel, p.m, p.y + p.s(3), p.s(70), p.s(18));

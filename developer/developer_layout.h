@@ -82,6 +82,10 @@ const ControlSpec& control_spec(Row row);
 // button, progress bar, status line and log. Rows 1 to 3 are always shown.
 std::vector<Row> tab_rows(int area);
 
+// The area's run button (Export, Build, Inspect): what Enter presses when no button
+// has the focus.
+Row run_button(int area);
+
 struct Placement {
     Row row;
     vk::ui::Rect rect; // a combo box's rect holds its closed height

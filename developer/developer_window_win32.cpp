@@ -141,6 +141,18 @@ void on_language_change() {
 
 void on_command(int id, int notification) {
     switch (id) {
+    // Enter and Esc where no button takes them (the message loop's dialog navigation
+    // turns them into IDOK and IDCANCEL): the shown area's run button, and Cancel.
+    case IDOK:
+        if (IsWindowEnabled(control(run_button(g_state.area)))) {
+            SendMessageW(control(run_button(g_state.area)), BM_CLICK, 0, 0);
+        }
+        break;
+    case IDCANCEL:
+        if (g_state.busy && IsWindowEnabled(control(CancelButton))) {
+            cancelJob();
+        }
+        break;
     case 100:
         if (notification == CBN_SELCHANGE) {
             on_language_change();

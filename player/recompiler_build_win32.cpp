@@ -6,6 +6,7 @@
 #include "builder/install.h"
 #include "gui/app_shell.h"
 #include "gui/job_worker.h"
+#include "gui/keyboard_focus.h"
 #include "gui/localisation.h"
 #include "gui/window_helpers.h"
 #include "player/recompiler_form.h"
@@ -92,6 +93,7 @@ void onRecompileProgress(RecompileProgress* payload) {
     SendMessageW(S.progress, PBM_SETPOS, static_cast<WPARAM>(u.bar), 0);
     if (u.disableCancel) {
         EnableWindow(S.cancelButton, FALSE);
+        vk::ui::keep_keyboard_focus(S.mainWindow, nullptr);
     }
     if (u.showStep) {
         S.stepKey = u.stepKey;

@@ -2,6 +2,7 @@
 
 #include "foundation/file_util.h"
 #include "gui/app_shell.h"
+#include "gui/keyboard_focus.h"
 #include "gui/known_folders.h"
 #include "gui/localisation.h"
 #include "gui/path_picker.h"
@@ -122,6 +123,11 @@ void onCommand(int id, int code) {
         }
         break;
     case IDCANCEL:
+        // Esc is the Cancel button's key: off with it at the installation step.
+        if (IsWindowEnabled(S.cancelButton)) {
+            cancelRecompile();
+        }
+        break;
     case kIdCancel:
         cancelRecompile();
         break;
@@ -269,6 +275,7 @@ void setRunning(bool running) {
     const bool done = !running && S.lastResult.ok;
     EnableWindow(S.open, done);
     EnableWindow(S.play, done);
+    vk::ui::keep_keyboard_focus(S.mainWindow, running ? S.cancelButton : S.build);
 }
 
 void showHelp() {

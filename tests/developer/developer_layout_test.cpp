@@ -68,6 +68,21 @@ TEST(DeveloperLayout, TabRows) {
                                              InspSummary, InspList, InspIssues}));
 }
 
+// Each area's run button, the one Enter presses, is one of the rows the area shows.
+TEST(DeveloperLayout, RunButtonOfEachArea) {
+    const struct {
+        int area;
+        Row run;
+        int id;
+    } cases[] = {{0, ExpRun, 114}, {1, BldRun, 126}, {2, InspRun, 131}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(run_button(c.area), c.run) << c.area;
+        EXPECT_EQ(control_spec(run_button(c.area)).id, c.id) << c.area;
+        const std::vector<Row> rows = tab_rows(c.area);
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.run), rows.end()) << c.area;
+    }
+}
+
 TEST(DeveloperLayout, EachAreaPlacesItsRowsAndTheCommonOnes) {
     for (int area = 0; area < 3; ++area) {
         const std::vector<Placement> placed = layout_controls(area, 804, 661, 96);
