@@ -85,6 +85,30 @@ TEST_F(Merge, MovesNewAndDifferentFilesAndListsEverything) {
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
+// Disc 2's boot executable is never merged, also when disc 1 has no file of its name (it
+// would otherwise be taken for a file disc 1 lacks).
+TEST(MergeBoot, SecondDiscsBootIsLeftBehindUnderANameOfItsOwn) {
+    vk::test::TempDir dir;
+    vk::test::make_and_prepare(dir / "1.cdi", dir / "d1", {{"1ST_READ.BIN", boot_bytes(1)}});
+    vk::test::write_data_disc(
+        dir / "2.cdi",
+        vk::test::tree_layout(
+            11702, {{"GAME2.BIN", boot_bytes(2)}, {"NEW.BIN", pattern_bytes(50, 6)}}, "GAME2.BIN"));
+    vk::CdiImage image(dir / "2.cdi");
+    EXPECT_EQ(vk::test::prepare(image, dir / "d2").version, "varnok_v1006_b");
+    const vk::disc::MergeResult r = vk::disc::merge_discs(dir / "d1", dir / "d2");
+    EXPECT_EQ(r.added, 1u);
+    EXPECT_EQ(r.identical, 0u);
+    EXPECT_EQ(r.variants, 0u);
+    EXPECT_FALSE(fs::exists(dir / "d1/disc/GAME2.BIN"));
+    EXPECT_TRUE(fs::exists(dir / "d2/disc/GAME2.BIN"));
+    EXPECT_TRUE(fs::exists(dir / "d1/disc/NEW.BIN"));
+    const std::string manifest = vk::test::read_file(dir / "d1/arquivos.manifest");
+    EXPECT_EQ(manifest.find("GAME2.BIN"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find(" NEW.BIN\n"), std::string::npos) << manifest;
+    EXPECT_EQ(vk::builder::verify_file_manifest(dir / "d1", {}), "");
+}
+
 TEST_F(Merge, RefusesDiscsInTheWrongOrderAndExistingTargets) {
     EXPECT_EQ(error_of([&] { vk::disc::merge_discs(dir / "d2", dir / "d1"); }),
               "juncao dos discos: esperado o disco 1 (varnok_v1006_a) e o disco 2 "

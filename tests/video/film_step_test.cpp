@@ -431,6 +431,35 @@ TEST_F(FilmStepRunTest, ConvertsReusesAndConvertsAgain) {
     EXPECT_TRUE(catalogue.at("MOVIE/INTRO.4XM").contains("sha256"));
 }
 
+// Two films of one name in different folders of one disc: the later one gets a numbered
+// MP4, each entry names its own file, and a second run reuses both.
+TEST_F(FilmStepRunTest, FilmsOfOneNameInTwoFoldersKeepTheirOwnMp4) {
+    test::make_film(d.dir / "scratch.4xm", "--size 32x16 --frames 5 --fps 10 --audio none");
+    d.add("EXTRA/INTRO.4XM", test::read_file(d.dir / "scratch.4xm"));
+    fs::remove(d.dir / "scratch.4xm");
+    d.writeManifest();
+    const FilmResult first = run(nullptr);
+    EXPECT_EQ(first.converted, 4u);
+
+    std::string id;
+    const auto catalogue = load_film_catalogue(d.video() / "manifest.toml", id);
+    ASSERT_EQ(catalogue.size(), 4u);
+    const toml::table& intro = catalogue.at("MOVIE/INTRO.4XM");
+    const toml::table& extra = catalogue.at("EXTRA/INTRO.4XM");
+    EXPECT_EQ(intro["arquivo"].value<std::string>(), "INTRO.mp4");
+    EXPECT_EQ(extra["arquivo"].value<std::string>(), "INTRO_2.mp4");
+    EXPECT_EQ(intro["sha256"].value<std::string>(), sha256_of_file(d.video() / "INTRO.mp4"));
+    EXPECT_EQ(extra["sha256"].value<std::string>(), sha256_of_file(d.video() / "INTRO_2.mp4"));
+    EXPECT_EQ(extra["largura"].value<int64_t>(), 32);
+    EXPECT_EQ(intro["largura"].value<int64_t>(), 64);
+
+    const FilmResult second = run(nullptr);
+    EXPECT_EQ(second.converted, 0u);
+    EXPECT_EQ(second.reused, 4u);
+    const auto again = load_film_catalogue(d.video() / "manifest.toml", id);
+    EXPECT_EQ(again.at("EXTRA/INTRO.4XM")["arquivo"].value<std::string>(), "INTRO_2.mp4");
+}
+
 TEST_F(FilmStepRunTest, CancelInsideAConversionKeepsTheOldCatalogue) {
     const std::string before = "# an earlier catalogue\n";
     test::write_file(d.video() / "manifest.toml", before);
