@@ -1,12 +1,12 @@
 // The analysis of the boot executable: which SH-4 code exists, how it splits into
 // functions, and where indirect control flow goes.
 //
-// Phase 1 (function_discovery.cpp) traces everything reachable from the entry point and
+// Phase 1 (analysis_discovery.cpp) traces everything reachable from the entry point and
 // the configured functions, then searches in repeated passes for entries that nothing
 // visibly calls: values in literal pools, pointers in data, runs of code pointers and,
 // when asked, stack-frame prologues. A candidate is accepted only after plausibility
 // tests and a trial trace, so literal pools and tables are not mistaken for code.
-// Phase 2 (function_building.cpp) builds each found function's record with the jump
+// Phase 2 (analysis_building.cpp) builds each found function's record with the jump
 // tables phase 1 recognised, resolves register branches through constant tracking and
 // reports code that phase 1 reached but no function covers.
 //

@@ -1,10 +1,11 @@
 #include "recomp/analysis_report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "recomp/primitives.h"
 
 namespace vk::recomp {
 namespace {
@@ -13,9 +14,7 @@ namespace {
 constexpr const char* kEol = "\r\n";
 
 std::string address(uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08X", value);
-    return buf;
+    return "0x" + hex8(value);
 }
 
 std::string number(uint64_t value) {

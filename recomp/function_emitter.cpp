@@ -3,19 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "recomp/primitives.h"
+
 namespace vk::recomp {
 
 namespace {
-
-std::string hex8(uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", unsigned(value));
-    return buf;
-}
-
-bool has(const Insn& insn, uint16_t flag) {
-    return (insn.info().flags & flag) != 0;
-}
 
 // Whether [address, address + width) lies in the main image; literals only there are
 // fixed at translation time (relocated code may be rewritten by the game).
@@ -187,8 +179,8 @@ std::string FunctionEmitter::cycleLine(uint32_t pc) const {
             break;
         }
         const Insn insn = decode(image->read16(*it));
-        count += has(insn, kFlagDelayed) ? 2 : 1;
-        if (has(insn, kFlagBranch)) {
+        count += has(insn.info().flags, kFlagDelayed) ? 2 : 1;
+        if (has(insn.info().flags, kFlagBranch)) {
             break;
         }
     }
@@ -207,7 +199,7 @@ std::string FunctionEmitter::emitInstruction(uint32_t pc, uint32_t next) {
         return relative ? hex_literal(pc + 4) + " + c->r[" + n + "]" : "c->r[" + n + "]";
     };
 
-    if (!has(insn, kFlagBranch)) {
+    if (!has(insn.info().flags, kFlagBranch)) {
         text += "    " + emitOp(pc, insn) + "\n";
         if (insn.op == row::LDC_SR || insn.op == row::LDCL_SR || insn.op == row::PREF) {
             text += "    VK_IRQ_CHECK(" + hex_literal(pc + 2) + ");\n";
@@ -317,8 +309,8 @@ std::string FunctionEmitter::emitFunction() {
     blockStarts_.insert(f.entry);
     for (uint32_t pc : f.insns) {
         const Insn insn = decode(image->read16(pc));
-        if (has(insn, kFlagBranch)) {
-            blockStarts_.insert(pc + (has(insn, kFlagDelayed) ? 4 : 2));
+        if (has(insn.info().flags, kFlagBranch)) {
+            blockStarts_.insert(pc + (has(insn.info().flags, kFlagDelayed) ? 4 : 2));
         }
     }
 

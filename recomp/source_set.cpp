@@ -10,6 +10,7 @@
 #include "foundation/text.h"
 #include "recomp/cancel.h"
 #include "recomp/function_emitter.h"
+#include "recomp/primitives.h"
 #include "recomp/write_error.h"
 
 namespace vk::recomp {
@@ -20,12 +21,6 @@ const char* const kGeneratedHeader =
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string digits(uint32_t address) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", unsigned(address));
-    return buf;
-}
 
 bool same_content(const fs::path& path, const std::string& content) {
     std::ifstream in(path, std::ios::binary);
@@ -78,11 +73,11 @@ std::string funcs_header(const AnalysisResult& analysis, const std::vector<uint3
     }
     h += "#if defined(VK_MODS) && VK_MODS\n";
     for (const auto& [entry, f] : analysis.functions) {
-        h += "extern vk::Sh4Func slot_" + digits(entry) + ";\n";
+        h += "extern vk::Sh4Func slot_" + hex8(entry) + ";\n";
     }
     h += "#define VKG_FN(a) (*slot_##a)\n#else\n#define VKG_FN(a) f_##a\n#endif\n";
     for (uint32_t a : slots) {
-        h += "extern vk::Sh4Func slot_" + digits(a) + ";\n";
+        h += "extern vk::Sh4Func slot_" + hex8(a) + ";\n";
     }
     h += "#define VKG_SLOT(a) (*slot_##a)\n";
     h += "void register_functions();\n";
@@ -91,8 +86,8 @@ std::string funcs_header(const AnalysisResult& analysis, const std::vector<uint3
 }
 
 std::string slot_row(uint32_t entry) {
-    return "    {" + hex_literal(entry) + ", &slot_" + digits(entry) + ", &" +
-           function_name(entry) + "},\n";
+    return "    {" + hex_literal(entry) + ", &slot_" + hex8(entry) + ", &" + function_name(entry) +
+           "},\n";
 }
 
 std::string dispatch_source(const AnalysisResult& analysis, const std::vector<uint32_t>& slots,
@@ -120,7 +115,7 @@ std::string dispatch_source(const AnalysisResult& analysis, const std::vector<ui
     d += "} // namespace\n\n";
     d += "#if defined(VK_MODS) && VK_MODS\n";
     for (const auto& [physical, entry] : table) {
-        d += "vk::Sh4Func slot_" + digits(entry) + " = &" + function_name(entry) + ";\n";
+        d += "vk::Sh4Func slot_" + hex8(entry) + " = &" + function_name(entry) + ";\n";
     }
     d += "namespace {\nconst vk::mods::Slot kSlots[] = {\n";
     for (const auto& [physical, entry] : table) {
@@ -128,7 +123,7 @@ std::string dispatch_source(const AnalysisResult& analysis, const std::vector<ui
     }
     d += "};\n} // namespace\n#else\n";
     for (uint32_t a : slots) {
-        d += "vk::Sh4Func slot_" + digits(a) + " = &" + function_name(a) + ";\n";
+        d += "vk::Sh4Func slot_" + hex8(a) + " = &" + function_name(a) + ";\n";
     }
     d += "namespace {\nconst vk::mods::Slot kSlots[] = {\n";
     for (uint32_t a : slots) {

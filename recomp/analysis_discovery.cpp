@@ -3,23 +3,13 @@
 #include "recomp/analysis.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "recomp/cancel.h"
+#include "recomp/primitives.h"
 
 namespace vk::recomp {
 namespace {
-
-std::string hex8(uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", value);
-    return buf;
-}
-
-bool has(uint16_t flags, uint16_t bit) {
-    return (flags & bit) != 0;
-}
 
 // BRA, BRAF, JMP, RTS, RTE: delayed, neither conditional nor a call.
 bool is_unconditional_jump(const Insn& insn) {

@@ -4,21 +4,12 @@
 #include "recomp/analysis.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
+
+#include "recomp/primitives.h"
 
 namespace vk::recomp {
 namespace {
-
-std::string hex8(uint32_t value) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", value);
-    return buf;
-}
-
-bool has(uint16_t flags, uint16_t bit) {
-    return (flags & bit) != 0;
-}
 
 // How far back a register's constant is looked for, and the case-bound search windows.
 constexpr unsigned kTrackWindow = 24;
