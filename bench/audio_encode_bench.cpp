@@ -1,6 +1,6 @@
 // Speed of the audio-mod encoder: ten minutes of stereo 44.1 kHz music-like audio to a
 // stream file, as a multiple of real time (goal: above 500x).
-#include "cli/audio_mod.h"
+#include "audio/audio_mod.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,8 +1,8 @@
 // vk-builder: the console program. One of three modes per run: the audio-mod converter,
 // the film-only conversion of a prepared data folder, or a build.
+#include "audio/audio_mod.h"
 #include "builder/build.h"
 #include "builder/kit_check.h"
-#include "cli/audio_mod.h"
 #include "cli/console.h"
 #include "cli/console_options.h"
 #include "foundation/text.h"

@@ -3,11 +3,11 @@
 // "log completo" lines, the log filter with and without VK_BUILDER_VERBOSE, and the
 // audio-mod mode. The program runs as a child; its standard output and error arrive
 // on one pipe, in order.
-#include "cli/audio_mod.h"
+#include "audio/audio_mod.h"
 #include "cli/console_options.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
-#include "tests/cli/wav_builder.h"
+#include "tests/audio/wav_builder.h"
 #include "tests/foundation/small_disk.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"

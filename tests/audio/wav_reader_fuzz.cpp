@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes given to the WAV reader end in a sound or a message,
 // never in a crash or a read outside the input.
-#include "cli/wav_reader.h"
+#include "audio/wav_reader.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "cli/adpcm.h"
+#include "audio/adpcm.h"
 
-#include "tests/cli/audio_signals.h"
+#include "tests/audio/audio_signals.h"
 
 #include <gtest/gtest.h>
 

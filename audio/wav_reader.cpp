@@ -1,6 +1,6 @@
-#include "cli/wav_reader.h"
+#include "audio/wav_reader.h"
 
-#include "cli/adpcm.h"
+#include "audio/adpcm.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
-#include "cli/audio_mod.h"
+#include "audio/audio_mod.h"
 
-#include "cli/adpcm.h"
+#include "audio/adpcm.h"
 #include "foundation/text.h"
-#include "tests/cli/audio_signals.h"
-#include "tests/cli/wav_builder.h"
+#include "tests/audio/audio_signals.h"
+#include "tests/audio/wav_builder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "cli/audio_mod.h"
+#include "audio/audio_mod.h"
 
-#include "cli/adpcm.h"
+#include "audio/adpcm.h"
 #include "foundation/file_write.h"
 #include "foundation/text.h"
 

@@ -1,10 +1,10 @@
 // Our ADPCM against FFmpeg's adpcm_yamaha codec, which implements the same algorithm
 // independently: FFmpeg decodes our streams, and our decoder reads FFmpeg's.
-#include "cli/adpcm.h"
-#include "cli/audio_mod.h"
+#include "audio/adpcm.h"
+#include "audio/audio_mod.h"
 
-#include "tests/cli/audio_signals.h"
-#include "tests/cli/wav_builder.h"
+#include "tests/audio/audio_signals.h"
+#include "tests/audio/wav_builder.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,5 +1,5 @@
 // The audio-mod converter: loads a sound file and writes it as one of the game's
-// stream files, 4-bit AICA ADPCM (cli/adpcm.h) behind a 48-byte RIFF header. Rate and
+// stream files, 4-bit AICA ADPCM (audio/adpcm.h) behind a 48-byte RIFF header. Rate and
 // channel layout are kept; nothing is resampled or mixed.
 //
 // Stream file layout (little-endian):
@@ -11,10 +11,10 @@
 //   40 "data"         44 data length        48 ADPCM data
 // Each data byte holds two successive samples of one channel, the earlier in the low
 // nibble; stereo alternates a left byte and a right byte. A channel with an odd sample
-// count ends with a zero high nibble. cli/wav_reader.h reads these files back.
+// count ends with a zero high nibble. audio/wav_reader.h reads these files back.
 #pragma once
 
-#include "cli/wav_reader.h"
+#include "audio/wav_reader.h"
 
 #include <cstdint>
 #include <filesystem>

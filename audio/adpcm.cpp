@@ -1,4 +1,4 @@
-#include "cli/adpcm.h"
+#include "audio/adpcm.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "cli/wav_reader.h"
+#include "audio/wav_reader.h"
 
-#include "cli/adpcm.h"
-#include "tests/cli/wav_builder.h"
+#include "audio/adpcm.h"
+#include "tests/audio/wav_builder.h"
 
 #include <gtest/gtest.h>
 
