@@ -1,3 +1,5 @@
+// The disc merge (vk::disc) first, then the manifest check (vk::builder); see
+// disc_merge.h for why the two live together.
 #include "disc/disc_merge.h"
 
 #include "disc/runtime_reader.h"

@@ -9,6 +9,11 @@
 //   disco2 <label of disc 2>
 //   file 0 <size> <sha256> <path to the end of the line>   disc 1's files, then the moved
 // verify_file_manifest checks that list and re-hashes every file in it.
+//
+// Two namespaces share this file: the merge itself (MergeResult, merge_discs,
+// move_file) is vk::disc, part of preparing the discs' data; the manifest check
+// (verify_file_manifest) is vk::builder, the build job's check of data it reuses. They
+// live together because they share the manifest's format.
 #pragma once
 
 #include "disc/runtime_data.h"
