@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace vk {
 
@@ -74,28 +75,68 @@ void copy_new_file(const fs::path& from, const fs::path& to) {
     }
 }
 
+namespace {
+
+// The tree below `from` into `to`, entering no link.
+void copy_tree(const fs::path& from, const fs::path& to) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        if (is_link(entry.path())) {
+            continue;
+        }
+        const fs::path target = to / entry.path().filename();
+        if (entry.is_directory()) {
+            fs::create_directories(target);
+            copy_tree(entry.path(), target);
+        } else if (entry.is_regular_file()) {
+            copy_file_if_newer(entry.path(), target);
+        }
+    }
+}
+
+} // namespace
+
 void copy_entry(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(from, ec);
-    if (ec) {
+    if (ec || is_link(from)) {
         return;
     }
     if (fs::is_directory(status)) {
         fs::create_directories(to);
-        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
-            const fs::path target = to / entry.path().lexically_relative(from);
-            if (entry.is_directory()) {
-                fs::create_directories(target);
-            } else if (entry.is_regular_file()) {
-                copy_file_if_newer(entry.path(), target);
-            }
-        }
+        copy_tree(from, to);
     } else if (fs::is_regular_file(status)) {
         if (to.has_parent_path()) {
             fs::create_directories(to.parent_path());
         }
         copy_file_if_newer(from, to);
     }
+}
+
+void remove_tree(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    std::error_code statusError;
+    const fs::file_status status = fs::symlink_status(path, statusError);
+    if (statusError && !is_link(path)) {
+        if (statusError != std::errc::no_such_file_or_directory) {
+            ec = statusError;
+        }
+        return;
+    }
+    if (!statusError && fs::is_directory(status) && !is_link(path)) {
+        std::vector<fs::path> children;
+        for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+            children.push_back(it->path());
+        }
+        for (const fs::path& child : children) {
+            if (!ec) {
+                remove_tree(child, ec);
+            }
+        }
+        if (ec) {
+            return;
+        }
+    }
+    ec = detail::remove_one(path);
 }
 
 } // namespace vk

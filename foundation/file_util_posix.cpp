@@ -1,6 +1,7 @@
 #include "foundation/file_util.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
@@ -84,6 +85,12 @@ std::error_code copy_new_file(const std::filesystem::path& from, const std::file
     if (!result && ::fchmod(out, status.st_mode & 07777) != 0) {
         result = failure(to, errno);
     }
+    // The copy keeps the source's modification time: the newer-than test of a later
+    // copy then compares the source with what the copy was made from.
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    if (!result && ::futimens(out, times) != 0) {
+        result = failure(to, errno);
+    }
     ::close(in);
     // Some file systems report a full disk only when the file is closed.
     if (::close(out) != 0 && errno != EINTR && !result) {
@@ -98,5 +105,28 @@ std::error_code copy_new_file(const std::filesystem::path& from, const std::file
 std::filesystem::path exe_dir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
+
+bool is_link(const std::filesystem::path& entry) {
+    struct stat info {};
+    return ::lstat(entry.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+std::error_code copy_link(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    std::filesystem::copy_symlink(from, to, ec);
+    return ec;
+}
+
+namespace detail {
+
+std::error_code remove_one(const std::filesystem::path& path) {
+    // remove(3) takes a link itself, never what it points to.
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+        return std::error_code(errno, std::system_category());
+    }
+    return {};
+}
+
+} // namespace detail
 
 } // namespace vk

@@ -1,11 +1,13 @@
 #include "foundation/file_util.h"
 
 #include "tests/foundation/small_disk.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace vk {
@@ -90,6 +92,113 @@ TEST(FileUtilTest, CopyEntryKeepsANewerTarget) {
     EXPECT_EQ(test::read_file(dir / "dst.txt"), "old");
 }
 
+// A kit upgraded after the last copy, with a file dated before that copy was made (v1
+// copied today, v2 dated yesterday): the copy keeps its source's time, so v2 is newer
+// than what the copy holds and replaces it.
+TEST(FileUtilTest, CopyEntryTakesAnUpgradeDatedBeforeTheLastCopy) {
+    test::TempDir dir;
+    const auto now = fs::file_time_type::clock::now();
+    test::write_file(dir / "kit" / "runtime" / "a.h", "v1");
+    fs::last_write_time(dir / "kit" / "runtime" / "a.h", now - std::chrono::hours(72));
+    copy_entry(dir / "kit", dir / "copy");
+    EXPECT_EQ(fs::last_write_time(dir / "copy" / "runtime" / "a.h"),
+              fs::last_write_time(dir / "kit" / "runtime" / "a.h"));
+
+    fs::remove(dir / "kit" / "runtime" / "a.h");
+    test::write_file(dir / "kit" / "runtime" / "a.h", "v2");
+    fs::last_write_time(dir / "kit" / "runtime" / "a.h", now - std::chrono::hours(24));
+    copy_entry(dir / "kit", dir / "copy");
+    EXPECT_EQ(test::read_file(dir / "copy" / "runtime" / "a.h"), "v2");
+
+    // The same for one file copied on its own.
+    test::write_file(dir / "one.txt", "v1");
+    fs::last_write_time(dir / "one.txt", now - std::chrono::hours(72));
+    copy_entry(dir / "one.txt", dir / "one-copy.txt");
+    fs::remove(dir / "one.txt");
+    test::write_file(dir / "one.txt", "v2");
+    fs::last_write_time(dir / "one.txt", now - std::chrono::hours(24));
+    copy_entry(dir / "one.txt", dir / "one-copy.txt");
+    EXPECT_EQ(test::read_file(dir / "one-copy.txt"), "v2");
+}
+
+// A tree holding a link to a folder outside it, and a link back to itself (a loop).
+struct LinkedTree {
+    test::TempDir dir;
+    fs::path tree = dir / "tree";
+    fs::path outside = dir / "outside";
+    bool made = false;
+
+    LinkedTree() {
+        test::write_file(tree / "own.txt", "own");
+        test::write_file(tree / "sub" / "deep.txt", "deep");
+        test::write_file(outside / "secret.txt", "outside");
+        made = test::make_folder_link(tree / "saves", outside) &&
+               test::make_folder_link(tree / "sub" / "loop", tree);
+    }
+};
+
+TEST(FileUtilTest, LinksInATreeAreNotFollowed) {
+    LinkedTree t;
+    if (!t.made) {
+        GTEST_SKIP() << test::kNoFolderLink;
+    }
+    EXPECT_TRUE(is_link(t.tree / "saves"));
+    EXPECT_FALSE(is_link(t.tree / "sub"));
+    EXPECT_FALSE(is_link(t.tree / "own.txt"));
+    EXPECT_FALSE(is_link(t.dir / "missing"));
+
+    // A copy takes the tree's own files and no link: nothing of the outside folder, and
+    // the loop ends.
+    copy_entry(t.tree, t.dir / "copy");
+    EXPECT_EQ(test::read_file(t.dir / "copy" / "own.txt"), "own");
+    EXPECT_EQ(test::read_file(t.dir / "copy" / "sub" / "deep.txt"), "deep");
+    EXPECT_FALSE(fs::exists(t.dir / "copy" / "saves"));
+    EXPECT_FALSE(fs::exists(t.dir / "copy" / "sub" / "loop"));
+    // A link given as the source itself is left alone.
+    copy_entry(t.tree / "saves", t.dir / "link-copy");
+    EXPECT_FALSE(fs::exists(t.dir / "link-copy"));
+
+    // copy_link makes the same link, pointing where the first one points.
+    ASSERT_FALSE(copy_link(t.tree / "saves", t.dir / "saves-again"));
+    EXPECT_TRUE(is_link(t.dir / "saves-again"));
+    EXPECT_EQ(test::read_file(t.dir / "saves-again" / "secret.txt"), "outside");
+}
+
+TEST(FileUtilTest, RemoveTreeRemovesLinksNotWhatTheyPointTo) {
+    LinkedTree t;
+    if (!t.made) {
+        GTEST_SKIP() << test::kNoFolderLink;
+    }
+    std::error_code ec;
+    remove_tree(t.tree, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.tree)));
+    EXPECT_EQ(test::read_file(t.outside / "secret.txt"), "outside");
+
+    // A link on its own goes alone; a missing path is no error.
+    ASSERT_TRUE(test::make_folder_link(t.dir / "alone", t.outside));
+    remove_tree(t.dir / "alone", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(is_link(t.dir / "alone"));
+    EXPECT_EQ(test::read_file(t.outside / "secret.txt"), "outside");
+    remove_tree(t.dir / "alone", ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+TEST(FileUtilTest, RemoveTreeRemovesPlainTreesAndFiles) {
+    test::TempDir dir;
+    test::write_file(dir / "tree" / "a" / "b" / "c.txt", "c");
+    test::write_file(dir / "tree" / "d.txt", "d");
+    test::write_file(dir / "file.txt", "f");
+    std::error_code ec;
+    remove_tree(dir / "tree", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(fs::exists(dir / "tree"));
+    remove_tree(dir / "file.txt", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_FALSE(fs::exists(dir / "file.txt"));
+}
+
 TEST(FileUtilTest, CopyEntryFailureNamesTheOperation) {
     test::TempDir dir;
     test::write_file(dir / "src.txt", "abc");
@@ -111,12 +220,15 @@ TEST(FileUtilTest, CopyNewFileCopiesBytesAndPermissions) {
     }
     test::write_file(dir / "game", bytes);
     test::write_file(dir / "empty", "");
+    const auto dated = fs::file_time_type::clock::now() - std::chrono::hours(50);
+    fs::last_write_time(dir / "game", dated);
     if (!test::kWindows) {
         fs::permissions(dir / "game", fs::perms::owner_all | fs::perms::group_read);
     }
     copy_new_file(dir / "game", dir / "copy");
     copy_new_file(dir / "empty", dir / "empty-copy");
     EXPECT_EQ(test::read_file(dir / "copy"), bytes);
+    EXPECT_EQ(fs::last_write_time(dir / "copy"), fs::last_write_time(dir / "game"));
     EXPECT_TRUE(fs::is_regular_file(dir / "empty-copy"));
     EXPECT_EQ(fs::file_size(dir / "empty-copy"), 0u);
     if (!test::kWindows) {
