@@ -83,7 +83,8 @@ struct Leftover {
 
 // Marked "<N>.old-*" folders in the parent: previous installations that a swap left
 // behind. Folders without a marker are not ours to move.
-std::vector<Leftover> gather_leftovers(const fs::path& parent, const fs::path& installName) {
+std::vector<Leftover> gather_leftovers(const fs::path& parent, const fs::path& installName,
+                                       InstallFileSystem& files) {
     std::vector<Leftover> leftovers;
     const platform::Name prefix = with_suffix(installName, ".old-").native();
     std::error_code ec;
@@ -94,7 +95,7 @@ std::vector<Leftover> gather_leftovers(const fs::path& parent, const fs::path& i
     for (const fs::directory_entry& entry : it) {
         const platform::Name name = entry.path().filename().native();
         if (name.compare(0, prefix.size(), prefix) != 0 || !entry.is_directory() ||
-            platform::is_link(entry.path())) {
+            files.is_link(entry.path())) {
             continue;
         }
         if (const std::uint64_t marker = read_install_marker(entry.path())) {
@@ -108,7 +109,7 @@ std::vector<Leftover> gather_leftovers(const fs::path& parent, const fs::path& i
 // other leftovers.
 void recover_leftovers(const fs::path& parent, const fs::path& install, InstallFileSystem& files) {
     const fs::path installName = install.filename();
-    std::vector<Leftover> leftovers = gather_leftovers(parent, installName);
+    std::vector<Leftover> leftovers = gather_leftovers(parent, installName, files);
 
     if (!exists_quietly(install)) {
         std::string bytes;
@@ -117,9 +118,15 @@ void recover_leftovers(const fs::path& parent, const fs::path& install, InstallF
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
-        const fs::path named = line.empty() ? fs::path() : platform::journal_name(line);
-        if (!named.empty() && is_old_folder_name(named, installName) &&
-            is_directory_quietly(parent / named) && !platform::is_link(parent / named)) {
+        fs::path named;
+        for (const fs::path& candidate : platform::journal_names(line)) {
+            if (!line.empty() && is_old_folder_name(candidate, installName)) {
+                named = candidate;
+                break;
+            }
+        }
+        if (!named.empty() && is_directory_quietly(parent / named) &&
+            !files.is_link(parent / named)) {
             throw_if(files.rename(parent / named, install), parent / named);
             std::erase_if(leftovers, [&](const Leftover& l) { return l.dir.filename() == named; });
         }
@@ -151,7 +158,13 @@ bool is_settings_file(const fs::path& relative) {
 // user's.
 void write_package_files(const fs::path& staged, InstallFileSystem& files) {
     std::string list;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(staged)) {
+    for (auto it = fs::recursive_directory_iterator(staged);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (files.is_link(entry.path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (!entry.is_regular_file()) {
             continue;
         }
@@ -202,9 +215,9 @@ bool stays_inside(const fs::path& relative) {
 }
 
 // Copies the previous installation's user files into the staged folder. Paths are
-// taken lexically from the enumeration and links are never entered (they are carried
-// as links where the platform can make them), so nothing outside the previous
-// installation is read or written.
+// taken lexically from the enumeration and links are never entered but carried as
+// links (a player's saves kept elsewhere through a junction stay reachable), so nothing
+// outside the previous installation is read or written.
 void carry_user_files(const fs::path& staged, const fs::path& install,
                       const std::function<bool(const fs::path&)>& isPackageEntry,
                       InstallFileSystem& files) {
@@ -220,7 +233,7 @@ void carry_user_files(const fs::path& staged, const fs::path& install,
     for (auto it = fs::recursive_directory_iterator(install);
          it != fs::recursive_directory_iterator(); ++it) {
         const fs::path relative = it->path().lexically_relative(install);
-        const bool link = platform::is_link(it->path());
+        const bool link = files.is_link(it->path());
         if (!stays_inside(relative)) {
             it.disable_recursion_pending();
             continue;
@@ -233,9 +246,6 @@ void carry_user_files(const fs::path& staged, const fs::path& install,
         }
         if (link) {
             it.disable_recursion_pending();
-            if (!platform::kCarriesLinks) {
-                continue;
-            }
         }
         if (isPackage(relative)) {
             continue;

@@ -11,9 +11,9 @@
 //   I/.vk-install            install marker: the install time as 100-ns intervals since
 //                            1601-01-01 UTC (a Windows FILETIME) in decimal, then LF.
 //   P/.N.troca               swap journal: the name of the folder holding the previous
-//                            installation during the swap, then CR LF. One byte per
-//                            character (Latin-1) on Windows, the name's own bytes
-//                            (UTF-8) on the host.
+//                            installation during the swap in UTF-8, then CR LF. Older
+//                            Windows builders wrote one byte per character (Latin-1);
+//                            such journals are still read.
 //   P/N.old-<16 hex>         the previous installation while the swap runs
 //   P/N.anterior             the installation before the current one
 //   P/N.anterior-<YYYYmmdd-HHMMSS>-<6 hex>   older archives and archived leftovers
@@ -34,6 +34,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vk::builder {
 
@@ -122,12 +123,6 @@ using Name = std::filesystem::path::string_type;
 extern const char* const kGameExecutable;
 extern const char* const kLibraryExtension;
 
-// Whether a link of the user's can be recreated in the new installation. The Windows
-// standard library cannot create links (and Windows wants a privilege for them), so
-// there a link stays behind in the archived installation instead of stopping every
-// later installation with a failed copy.
-extern const bool kCarriesLinks;
-
 // Windows file names compare without regard to case; host names that differ only in
 // case name different files, so the host compares them exactly.
 bool same_name(const Name& a, const Name& b);
@@ -138,17 +133,15 @@ Name package_key_from_line(const std::string& line);
 // The line a relative path takes in a package list.
 std::string package_line(const std::filesystem::path& relative);
 
-// The journal's bytes for a folder name (empty when the name cannot be recorded), and
-// the name back from the bytes of the journal's first line.
+// The journal's bytes for a folder name (false when the name cannot be recorded), and
+// the names the bytes of the journal's first line can stand for, most likely first.
 bool journal_bytes(const std::filesystem::path& name, std::string& bytes);
-std::filesystem::path journal_name(const std::string& bytes);
+std::vector<std::filesystem::path> journal_names(const std::string& bytes);
 
 // 100-ns intervals since 1601-01-01 UTC.
 std::uint64_t filetime_now();
 // Local time as "%Y%m%d-%H%M%S".
 std::string local_stamp();
-// A symbolic link, or on Windows any reparse point such as a junction.
-bool is_link(const std::filesystem::path& entry);
 
 } // namespace install_platform
 

@@ -28,14 +28,8 @@ class RealInstallFileSystem final : public InstallFileSystem {
     }
 
     std::error_code copy(const fs::path& from, const fs::path& to) override {
-        std::error_code ec;
-        const fs::file_status status = fs::symlink_status(from, ec);
-        if (ec) {
-            return ec;
-        }
-        if (fs::is_symlink(status)) {
-            fs::copy_symlink(from, to, ec);
-            return ec;
+        if (is_link(from)) {
+            return vk::copy_link(from, to);
         }
         fs::path failed;
         return vk::copy_new_file(from, to, failed);
@@ -59,6 +53,8 @@ class RealInstallFileSystem final : public InstallFileSystem {
         fs::remove(file, ec);
         return ec;
     }
+
+    bool is_link(const fs::path& entry) override { return vk::is_link(entry); }
 };
 
 } // namespace

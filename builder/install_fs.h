@@ -22,13 +22,18 @@ class InstallFileSystem {
     virtual std::error_code rename(const std::filesystem::path& from,
                                    const std::filesystem::path& to) = 0;
     virtual std::error_code create_directories(const std::filesystem::path& dir) = 0;
-    // Copies a regular file, or a symbolic link as a link; fails when `to` exists.
+    // Copies a regular file, or a link (a junction on Windows) as a link; fails when `to`
+    // exists.
     virtual std::error_code copy(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
     // Creates or truncates the file, writes the bytes and closes it; a failure of any
     // of the three is reported.
     virtual std::error_code write(const std::filesystem::path& file, const std::string& bytes) = 0;
     virtual std::error_code remove(const std::filesystem::path& file) = 0;
+    // Whether the entry is a link (a junction on Windows): never entered, carried as a
+    // link. A question, not a change, but asked here so that tests can show links
+    // where the system cannot make them.
+    virtual bool is_link(const std::filesystem::path& entry) = 0;
 };
 
 // The disk itself.

@@ -8,7 +8,6 @@
 #include <ctime>
 #include <cwctype>
 #include <locale.h>
-#include <sys/stat.h>
 
 namespace vk::builder {
 
@@ -29,7 +28,6 @@ namespace install_platform {
 
 const char* const kGameExecutable = "Varnok";
 const char* const kLibraryExtension = ".so";
-const bool kCarriesLinks = true;
 
 bool same_name(const Name& a, const Name& b) {
     return a == b;
@@ -52,8 +50,8 @@ bool journal_bytes(const fs::path& name, std::string& bytes) {
     return true;
 }
 
-fs::path journal_name(const std::string& bytes) {
-    return fs::path(bytes);
+std::vector<fs::path> journal_names(const std::string& bytes) {
+    return {fs::path(bytes)};
 }
 
 std::uint64_t filetime_now() {
@@ -72,11 +70,6 @@ std::string local_stamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
-}
-
-bool is_link(const fs::path& entry) {
-    struct stat info {};
-    return lstat(entry.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 } // namespace install_platform

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <ctime>
+#include <vector>
 
 namespace vk::builder {
 
@@ -21,7 +22,6 @@ namespace install_platform {
 
 const char* const kGameExecutable = "Varnok.exe";
 const char* const kLibraryExtension = ".dll";
-const bool kCarriesLinks = false;
 
 bool same_name(const Name& a, const Name& b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
@@ -40,25 +40,25 @@ std::string package_line(const fs::path& relative) {
     return to_utf8(relative.generic_wstring());
 }
 
-// A wide stream in the classic locale stores each character as one byte, so only
-// names within U+00FF can be recorded.
+// The journal is UTF-8, so any name can be recorded. Journals of older builders stored
+// one byte per character (names within U+00FF); their bytes are read that way too, and
+// the caller keeps the reading that names a swap folder.
 bool journal_bytes(const fs::path& name, std::string& bytes) {
-    bytes.clear();
-    for (const wchar_t ch : name.native()) {
-        if (static_cast<unsigned>(ch) > 0xFF) {
-            return false;
-        }
-        bytes += static_cast<char>(ch);
-    }
+    bytes = to_utf8(name.wstring());
     return true;
 }
 
-fs::path journal_name(const std::string& bytes) {
-    std::wstring name;
-    for (const char ch : bytes) {
-        name += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+std::vector<fs::path> journal_names(const std::string& bytes) {
+    std::vector<fs::path> names;
+    if (is_valid_utf8(bytes)) {
+        names.emplace_back(from_utf8(bytes));
     }
-    return fs::path(name);
+    std::wstring latin1;
+    for (const char ch : bytes) {
+        latin1 += static_cast<wchar_t>(static_cast<unsigned char>(ch));
+    }
+    names.emplace_back(latin1);
+    return names;
 }
 
 std::uint64_t filetime_now() {
@@ -74,11 +74,6 @@ std::string local_stamp() {
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
     return text;
-}
-
-bool is_link(const fs::path& entry) {
-    const DWORD attributes = GetFileAttributesW(entry.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 } // namespace install_platform

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <random>
 
 namespace vk::builder {
@@ -144,20 +143,17 @@ void run_case(unsigned seed) {
     EXPECT_TRUE(fs::exists(tmp / "Varnok.anterior"));
 }
 
+// The same seeds on every machine, however loaded: a failure names its seed and comes
+// back with it.
+constexpr unsigned kSeeds = 24;
+
 TEST(InstallPropertyTest, UserFilesSurviveAnyFailurePoint) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    unsigned seed = 1;
-    for (; seed <= 400; ++seed) {
+    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
         run_case(seed);
         if (::testing::Test::HasFailure()) {
             break;
         }
-        if (seed >= 10 && Clock::now() - start > std::chrono::seconds(3)) {
-            break;
-        }
     }
-    RecordProperty("cases", static_cast<int>(seed));
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "builder/install.h"
 
 #include "builder/records.h"
+#include "foundation/file_util.h"
 #include "foundation/text.h"
 #include "tests/builder/install_test_fs.h"
 #include "tests/builder/install_test_tree.h"
 #include "tests/foundation/small_disk.h"
+#include "tests/support/folder_link.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -634,8 +636,8 @@ TEST_F(InstallTest, ArchiveAsideFailingTakesAFreshName) {
 }
 
 TEST_F(InstallTest, JournalBytes) {
-    // A name outside Latin-1 cannot be written by Windows' one-byte journal; the host
-    // writes the name's own UTF-8 bytes.
+    // The journal holds the folder name in UTF-8 on both targets, whatever characters
+    // the installation name has.
     const std::string names[] = {"Varn\xc3\xb6k", "Varnok\xe4\xb8\xad"};
     for (const std::string& name : names) {
         vk::test::TempDir tmp;
@@ -645,30 +647,13 @@ TEST_F(InstallTest, JournalBytes) {
         test::make_tree(staged, test::package("2"));
         FaultyFileSystem faulty;
         faulty.haltAt(Op::Rename, 2);
-        const bool latin1 = name.find('\xe4') == std::string::npos;
         const fs::path journal = tmp / path_from_utf8("." + name + ".troca");
-        if (vk::test::kWindows && !latin1) {
-            try {
-                install_package(staged, install, is_package_entry, nullptr, faulty);
-                ADD_FAILURE() << "no exception";
-            } catch (const SwapError& e) {
-                EXPECT_EQ(std::string(e.what()),
-                          "nao foi possivel registrar a troca em " + to_utf8(journal));
-                EXPECT_FALSE(e.code());
-            }
-            EXPECT_FALSE(faulty.triggered());
-            continue;
-        }
         EXPECT_THROW(install_package(staged, install, is_package_entry, nullptr, faulty),
                      test::Halted);
         const std::string bytes = vk::test::read_file(journal);
-        std::string expected = name;
-        if (vk::test::kWindows) {
-            expected = "Varn\xf6k";
-        }
         ASSERT_TRUE(bytes.ends_with("\r\n")) << bytes;
-        EXPECT_TRUE(bytes.starts_with(expected + ".old-")) << bytes;
-        EXPECT_EQ(bytes.size(), expected.size() + 5 + 16 + 2);
+        EXPECT_TRUE(bytes.starts_with(name + ".old-")) << bytes;
+        EXPECT_EQ(bytes.size(), name.size() + 5 + 16 + 2);
         // Read back: the halt came between the renames, so the journal brings the
         // previous installation home before the next one.
         EXPECT_FALSE(fs::exists(install));
@@ -679,6 +664,25 @@ TEST_F(InstallTest, JournalBytes) {
         EXPECT_EQ(test::without_markers(test::read_tree(tmp / path_from_utf8(name + ".anterior"))),
                   test::package("1"));
     }
+}
+
+// A journal left by an older Windows builder, one byte per character, still brings the
+// previous installation home.
+TEST_F(InstallTest, OneBytePerCharacterJournalIsStillRead) {
+    if constexpr (!vk::test::kWindows) {
+        GTEST_SKIP() << "only Windows builders wrote one-byte journals";
+    }
+    vk::test::TempDir tmp;
+    const std::string name = "Varn\xc3\xb6k";
+    const std::string old = ".old-00000000000000aa";
+    test::make_tree(tmp / path_from_utf8(name + old), {{".vk-install", "100\n"}, {"a", "home"}});
+    test::make_tree(tmp / path_from_utf8(name + ".old-00000000000000bb"),
+                    {{".vk-install", "900\n"}, {"b", "newer marker"}});
+    vk::test::write_file(tmp / path_from_utf8("." + name + ".troca"), "Varn\xf6k" + old + "\r\n");
+    const fs::path staged = tmp / "new";
+    test::make_tree(staged, test::package("1"));
+    install_package(staged, tmp / path_from_utf8(name), is_package_entry, nullptr);
+    EXPECT_EQ(vk::test::read_file(tmp / path_from_utf8(name + ".anterior") / "a"), "home");
 }
 
 TEST_F(InstallTest, LinksAreCarriedAsLinks) {
@@ -701,6 +705,37 @@ TEST_F(InstallTest, LinksAreCarriedAsLinks) {
     EXPECT_EQ(fs::read_symlink(dir() / "mods" / "dangling"), "../relative/target");
     EXPECT_EQ(test::read_tree(outside.path()), (Tree{{"secret.txt", "outside"}}));
     EXPECT_EQ(installed(), test::package("2"));
+}
+
+// A player's saves folder kept elsewhere through a junction, shown as a link through
+// the file-system seam (the systems that run the tests cannot always make junctions):
+// it is not entered, its files are not copied one by one nor listed, and the link
+// itself is carried into the new installation, every time.
+TEST_F(InstallTest, JunctionOfThePlayerIsCarriedAsALink) {
+    install(test::package("1"));
+    test::make_tree(dir() / "saves", {{"slot1.sav", "40 horas"}});
+    FaultyFileSystem links;
+    links.pretendLinks.insert(dir() / "saves");
+    install(test::package("2"), links);
+    EXPECT_EQ(links.copiedLinks, std::vector<fs::path>{dir() / "saves"});
+    EXPECT_EQ(vk::test::read_file(dir() / "saves"), "link " + (dir() / "saves").string());
+    EXPECT_EQ(vk::test::read_file(previous() / "saves" / "slot1.sav"), "40 horas");
+    EXPECT_EQ(vk::test::read_file(dir() / ".vk-package").find("saves"), std::string::npos);
+}
+
+// The same with a real junction (or a symbolic link on the host), where it can be made.
+TEST_F(InstallTest, RealFolderLinkIsCarriedAndItsTargetKept) {
+    vk::test::TempDir elsewhere;
+    test::make_tree(elsewhere.path(), {{"slot1.sav", "40 horas"}});
+    install(test::package("1"));
+    if (!vk::test::make_folder_link(dir() / "saves", elsewhere.path())) {
+        GTEST_SKIP() << vk::test::kNoFolderLink;
+    }
+    install(test::package("2"));
+    EXPECT_TRUE(vk::is_link(dir() / "saves"));
+    EXPECT_EQ(vk::test::read_file(dir() / "saves" / "slot1.sav"), "40 horas");
+    EXPECT_EQ(vk::test::read_file(dir() / ".vk-package").find("saves"), std::string::npos);
+    EXPECT_EQ(test::read_tree(elsewhere.path()), (Tree{{"slot1.sav", "40 horas"}}));
 }
 
 TEST_F(InstallTest, SwapErrorsAreClassified) {

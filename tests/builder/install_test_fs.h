@@ -1,6 +1,7 @@
 // A file system for the installation tests: passes every call to the disk, except the
 // n-th call of one kind (optionally only calls whose paths match), which either fails
-// with a chosen error or halts the installation there.
+// with a chosen error or halts the installation there. Chosen folders can be shown as
+// links.
 //
 // Halting throws `Halted`. The installation handles failures by error code and
 // std::exception only and makes no change to the disk while unwinding, so the disk is
@@ -14,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace vk::builder::test {
 
@@ -66,6 +69,11 @@ class FaultyFileSystem final : public InstallFileSystem {
         if (auto error = check(Op::Copy, from, to)) {
             return *error;
         }
+        if (pretendLinks.count(from) != 0) {
+            // The link made anew: a file that says where the old one pointed.
+            copiedLinks.push_back(from);
+            return real_install_file_system().write(to, "link " + from.string());
+        }
         return real_install_file_system().copy(from, to);
     }
     std::error_code write(const std::filesystem::path& file, const std::string& bytes) override {
@@ -80,6 +88,14 @@ class FaultyFileSystem final : public InstallFileSystem {
         }
         return real_install_file_system().remove(file);
     }
+    bool is_link(const std::filesystem::path& entry) override {
+        return pretendLinks.count(entry) != 0 || real_install_file_system().is_link(entry);
+    }
+
+    // Entries shown to the installation as links (a junction where the system cannot
+    // make one), and the ones it copied as links.
+    std::set<std::filesystem::path> pretendLinks;
+    std::vector<std::filesystem::path> copiedLinks;
 
   private:
     void arm(Op op, int nth, std::error_code error, bool halt, bool repeat, Match match) {
