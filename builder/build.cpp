@@ -49,6 +49,16 @@ bool is_valid_install_name(const std::wstring& name) {
     return true;
 }
 
+// A path as guards and the cache key compare it: lexically normal, without a trailing
+// separator, and in the letter case the platform's comparisons use.
+fs::path comparable_path(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return fold_path_case(normal);
+}
+
 // Whether `folder` lies in (or is) `managed`; a folder that cannot be resolved does not.
 bool lies_inside(const fs::path& folder, const fs::path& managed) {
     std::error_code ec1, ec2;
@@ -57,7 +67,7 @@ bool lies_inside(const fs::path& folder, const fs::path& managed) {
     if (ec1 || ec2) {
         return false;
     }
-    const fs::path rel = vk::relative_to(a, b);
+    const fs::path rel = vk::relative_to(comparable_path(a), comparable_path(b));
     return !rel.empty() && *rel.begin() != "..";
 }
 
@@ -129,7 +139,7 @@ void remove_stale_staging(Job& job) {
         }
         if (utf8(it->path().filename()).rfind(prefix, 0) == 0 &&
             fs::exists(it->path() / ".vk-stage", entryError)) {
-            fs::remove_all(it->path(), entryError);
+            vk::remove_tree(it->path(), entryError);
         }
     }
 }
@@ -257,10 +267,16 @@ void mirror_project_sources(const fs::path& source, const fs::path& target) {
     for (fs::directory_iterator it(target, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ignored;
         if (!fs::exists(source / it->path().filename(), ignored)) {
-            fs::remove_all(it->path(), ignored);
+            vk::remove_tree(it->path(), ignored);
         }
     }
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
+    for (auto it = fs::recursive_directory_iterator(source);
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (vk::is_link(entry.path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         const fs::path to = target / vk::relative_to(entry.path(), source);
         if (entry.is_directory()) {
             fs::create_directories(to);
@@ -443,8 +459,24 @@ Result build(const Request& request, const Callbacks& callbacks) {
 }
 
 fs::path choose_cache_dir(const fs::path& out, const fs::path& work) {
+    return choose_cache_dir(out, work, owned_by_current_user);
+}
+
+namespace {
+
+// A cache folder runs its CMake build tree and its kit copies as the player: a folder
+// some other account made (or could replace, owning a folder above it) is not used.
+bool owned_from_base(const fs::path& base, const fs::path& candidate,
+                     const std::function<bool(const fs::path&)>& ownedByUser) {
+    return ownedByUser(candidate) && ownedByUser(candidate.parent_path()) && ownedByUser(base);
+}
+
+} // namespace
+
+fs::path choose_cache_dir(const fs::path& out, const fs::path& work,
+                          const std::function<bool(const fs::path&)>& ownedByUser) {
     uint32_t hash = 2166136261u;
-    for (const char16_t unit : vk::to_utf16_units(cache_key_path(out))) {
+    for (const char16_t unit : vk::to_utf16_units(comparable_path(out))) {
         hash ^= unit;
         hash *= 16777619u;
     }
@@ -468,7 +500,7 @@ fs::path choose_cache_dir(const fs::path& out, const fs::path& work) {
         }
         std::error_code ec;
         fs::create_directories(candidate, ec);
-        if (ec) {
+        if (ec || !owned_from_base(base, candidate, ownedByUser)) {
             continue;
         }
         try {
@@ -506,7 +538,7 @@ std::string data_ok_stamp(const std::string& prefix, const fs::path& dataDir) {
 StagingDir::~StagingDir() {
     std::error_code ec;
     if (!path.empty() && fs::exists(path / ".vk-stage", ec)) {
-        fs::remove_all(path, ec);
+        vk::remove_tree(path, ec);
     }
 }
 

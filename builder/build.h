@@ -15,6 +15,7 @@
 #include "builder/records.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vk::builder {
@@ -25,6 +26,11 @@ Result build(const Request& request, const Callbacks& callbacks);
 // under the first usable base. Throws StepError kind 14 when none is usable.
 std::filesystem::path choose_cache_dir(const std::filesystem::path& out,
                                        const std::filesystem::path& work);
+// The same with the owner check given: a base whose folders, from the candidate up to
+// the base, are not all the player's own is passed over.
+std::filesystem::path
+choose_cache_dir(const std::filesystem::path& out, const std::filesystem::path& work,
+                 const std::function<bool(const std::filesystem::path&)>& ownedByUser);
 
 // Creates and deletes a probe file; throws StepError when the folder is not writable.
 void ensure_writable(const std::filesystem::path& folder);

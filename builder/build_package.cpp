@@ -12,6 +12,8 @@
 #include "foundation/text.h"
 
 #include <cerrno>
+#include <set>
+#include <vector>
 
 namespace vk::builder::detail {
 
@@ -65,7 +67,7 @@ bool mark_staging(const fs::path& staging, const std::string& bytes, std::error_
     }
     ec = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
     std::error_code ignored;
-    fs::remove_all(staging, ignored);
+    vk::remove_tree(staging, ignored);
     return false;
 }
 
@@ -106,7 +108,7 @@ SourceFolders usable_sources(Job& job) {
 void copy_mods(Job& job) {
     const fs::path mods = job.cache / "mods";
     std::error_code ec;
-    fs::remove_all(mods, ec);
+    vk::remove_tree(mods, ec);
     if (!job.fromProject() || !fs::is_directory(job.kit / "mods", ec)) {
         return;
     }
@@ -159,7 +161,7 @@ void configure_step(Job& job) {
         if (fs::exists(build, ec)) {
             job.line("build incremental descartado (kit, compilador ou pedido)");
         }
-        fs::remove_all(build, ec);
+        vk::remove_tree(build, ec);
         if (ec) {
             throw StepError(ErrorKind::Other, "nao foi possivel limpar " + utf8(build) + " (" +
                                                   vk::describe_error(ec) + ")");
@@ -236,7 +238,13 @@ void link_data(Job& job, const fs::path& staging) {
     fs::create_directories(target);
     const fs::path data = fs::weakly_canonical(job.dataDir());
     uint64_t links = 0, copies = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(job.dataDir())) {
+    for (auto it = fs::recursive_directory_iterator(job.dataDir());
+         it != fs::recursive_directory_iterator(); ++it) {
+        const fs::directory_entry& entry = *it;
+        if (vk::is_link(entry.path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         const fs::path rel = vk::relative_to(fs::weakly_canonical(entry.path()), data);
         const fs::path to = target / rel;
         if (entry.is_directory()) {
@@ -272,7 +280,9 @@ void package_step(Job& job, const fs::path& exe) {
     std::error_code ec;
     if (!job.toolchain.crtDir.empty()) {
         for (const fs::directory_entry& entry : fs::directory_iterator(job.toolchain.crtDir)) {
-            if (vk::to_upper_ascii(utf8(entry.path().extension())) == ".DLL") {
+            // A folder named like a DLL is not one of the run-time's files.
+            if (entry.is_regular_file(ec) &&
+                vk::to_upper_ascii(utf8(entry.path().extension())) == ".DLL") {
                 vk::copy_new_file(entry.path(), staging / entry.path().filename());
             }
         }
@@ -297,6 +307,46 @@ void package_step(Job& job, const fs::path& exe) {
 }
 
 namespace {
+
+// Every entry of the staging folder, relative to it: the package as the test runs of
+// the game find it. Links are entries of their own, never entered.
+std::set<fs::path> package_entries(const fs::path& staging) {
+    std::set<fs::path> entries;
+    for (auto it = fs::recursive_directory_iterator(staging);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (vk::is_link(it->path())) {
+            it.disable_recursion_pending();
+        }
+        entries.insert(it->path().lexically_relative(staging));
+    }
+    return entries;
+}
+
+// The test runs have the staging folder as their working folder. What they leave there
+// (a memory card or a settings file a game makes on its first boot) is not the
+// package's: installed and listed as a package file, it would replace the player's own
+// file at the next rebuild. So it goes before the package is finished.
+void remove_run_leftovers(Job& job, const fs::path& staging, const std::set<fs::path>& package) {
+    std::vector<fs::path> leftovers;
+    for (auto it = fs::recursive_directory_iterator(staging);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (package.count(it->path().lexically_relative(staging)) == 0) {
+            leftovers.push_back(it->path());
+            it.disable_recursion_pending();
+        } else if (vk::is_link(it->path())) {
+            it.disable_recursion_pending();
+        }
+    }
+    for (const fs::path& leftover : leftovers) {
+        job.line("deixado pelos testes do jogo, nao instalado: " +
+                 utf8(leftover.lexically_relative(staging).generic_u8string()));
+        std::error_code ec;
+        vk::remove_tree(leftover, ec);
+        if (ec) {
+            throw fs::filesystem_error("removendo o que os testes deixaram", leftover, ec);
+        }
+    }
+}
 
 void check_version(Job& job, const std::wstring& exe, const std::wstring& dir) {
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -330,6 +380,7 @@ void verify_step(Job& job) {
     const fs::path staging = job.staging.path;
     const std::wstring dir = wide_path(staging);
     const std::wstring exe = q(staging / install_platform::kGameExecutable);
+    const std::set<fs::path> package = package_entries(staging);
     check_version(job, exe, dir);
 
     job.progress.report(0.1, "conferindo os dados do pacote");
@@ -353,6 +404,7 @@ void verify_step(Job& job) {
                         "o executavel compilado falhou no boot de teste (codigo " +
                             std::to_string(code) + "):\n" + tail_excerpt(job.tail));
     }
+    remove_run_leftovers(job, staging, package);
 
     // Written in text mode on Windows; the host writes the same CR LF bytes itself.
     std::string text = job.versionLine +

@@ -201,11 +201,19 @@ void replace_generated(const ExportSources& sources, const fs::path& project,
                        const std::function<bool()>& cancelled) {
     const fs::path target = project / "generated";
     const fs::path staged = project / "generated.tmp";
-    fs::remove_all(staged);
-    fs::copy(sources.generatedDir, staged, fs::copy_options::recursive);
+    std::error_code removeError;
+    vk::remove_tree(staged, removeError);
+    if (removeError) {
+        throw fs::filesystem_error("remove_all", staged, removeError);
+    }
+    if (!fs::is_directory(sources.generatedDir) || vk::is_link(sources.generatedDir)) {
+        throw fs::filesystem_error("copy", sources.generatedDir, staged,
+                                   std::make_error_code(std::errc::not_a_directory));
+    }
+    vk::copy_entry(sources.generatedDir, staged);
     if (cancelled()) {
         std::error_code ignored;
-        fs::remove_all(staged, ignored);
+        vk::remove_tree(staged, ignored);
         throw ExportCancelled{};
     }
     if (fs::exists(target)) {

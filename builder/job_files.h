@@ -35,9 +35,15 @@ class JobLock {
 // system's own error number) when it fails, else an empty code.
 std::error_code probe_new_file(const std::filesystem::path& file);
 
-// The output folder as the cache key sees it: lower-cased on Windows, where letter case
-// does not tell two folders apart; unchanged on the host, where it does.
-std::filesystem::path cache_key_path(const std::filesystem::path& out);
+// A path in the letter case that comparisons of folders use: lower-cased on Windows,
+// where letter case does not tell two folders apart; unchanged on the host, where it
+// does.
+std::filesystem::path fold_path_case(const std::filesystem::path& path);
+
+// Whether the folder belongs to the user running the job (on Windows also: to the
+// owner the user's token gives new objects, the Administrators group when elevated).
+// False when the owner cannot be read.
+bool owned_by_current_user(const std::filesystem::path& folder);
 
 // The cache bases of the system between VK_BUILDER_CACHE and the work folder: the local
 // application data and program data folders on Windows, the user's cache folder on the

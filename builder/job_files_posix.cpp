@@ -55,8 +55,13 @@ std::error_code probe_new_file(const std::filesystem::path& file) {
     return {};
 }
 
-std::filesystem::path cache_key_path(const std::filesystem::path& out) {
-    return out;
+std::filesystem::path fold_path_case(const std::filesystem::path& path) {
+    return path;
+}
+
+bool owned_by_current_user(const std::filesystem::path& folder) {
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && info.st_uid == ::geteuid();
 }
 
 } // namespace vk::builder

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+
 #include <string>
+#include <vector>
 
 namespace vk::builder {
 
@@ -38,12 +41,52 @@ std::error_code probe_new_file(const std::filesystem::path& file) {
     return {};
 }
 
-std::filesystem::path cache_key_path(const std::filesystem::path& out) {
-    std::wstring key = out.native();
+std::filesystem::path fold_path_case(const std::filesystem::path& path) {
+    std::wstring key = path.native();
     if (!key.empty()) {
         CharLowerBuffW(key.data(), static_cast<DWORD>(key.size()));
     }
     return key;
+}
+
+namespace {
+
+// One piece of the process token's information (TokenUser, TokenOwner).
+std::vector<unsigned char> token_information(TOKEN_INFORMATION_CLASS what) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return {};
+    }
+    DWORD size = 0;
+    GetTokenInformation(token, what, nullptr, 0, &size);
+    std::vector<unsigned char> bytes(size);
+    if (size == 0 || !GetTokenInformation(token, what, bytes.data(), size, &size)) {
+        bytes.clear();
+    }
+    CloseHandle(token);
+    return bytes;
+}
+
+} // namespace
+
+bool owned_by_current_user(const std::filesystem::path& folder) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool owned = false;
+    const std::vector<unsigned char> user = token_information(TokenUser);
+    const std::vector<unsigned char> defaultOwner = token_information(TokenOwner);
+    if (owner != nullptr && !user.empty()) {
+        owned = EqualSid(owner, reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid);
+    }
+    if (owner != nullptr && !owned && !defaultOwner.empty()) {
+        owned = EqualSid(owner, reinterpret_cast<const TOKEN_OWNER*>(defaultOwner.data())->Owner);
+    }
+    LocalFree(descriptor);
+    return owned;
 }
 
 } // namespace vk::builder

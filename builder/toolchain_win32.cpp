@@ -4,6 +4,8 @@
 
 #include "foundation/text.h"
 
+#include <windows.h>
+
 #include <stdexcept>
 #include <system_error>
 
@@ -55,6 +57,18 @@ fs::path ask_vswhere(const fs::path& vswhere) {
     return fs::path(from_utf8(trim_trailing_slash_space(first)));
 }
 
+// cmd.exe of the system folder by its full path: by bare name the search would look in
+// the program's and the current folder first, where anyone's cmd.exe could be waiting.
+std::wstring system_cmd() {
+    std::wstring folder(MAX_PATH, L'\0');
+    const UINT n = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (n == 0 || n >= folder.size()) {
+        throw std::runtime_error("pasta do sistema nao encontrada (cmd.exe)");
+    }
+    folder.resize(n);
+    return quote_arg((fs::path(folder) / L"cmd.exe").wstring());
+}
+
 } // namespace
 
 Toolchain find_toolchain(const ToolchainOptions& options, const LineFunction& log) {
@@ -83,8 +97,8 @@ Toolchain find_toolchain(const ToolchainOptions& options, const LineFunction& lo
     std::vector<std::string> lines;
     const LineFunction collect = [&lines](const std::string& line) { lines.push_back(line); };
     const ProcessResult r =
-        run_process(L"cmd.exe /d /u /s /c \"\"%VK_VCVARS_PATH%\" >nul 2>nul && set\"", {}, childEnv,
-                    collect, nullptr, true, 120000);
+        run_process(system_cmd() + L" /d /u /s /c \"\"%VK_VCVARS_PATH%\" >nul 2>nul && set\"", {},
+                    childEnv, collect, nullptr, true, 120000);
     if (!r.started || r.exitCode != 0) {
         throw std::runtime_error("vcvars64.bat falhou (codigo " + std::to_string(r.exitCode) + ")");
     }

@@ -6,12 +6,16 @@
 
 #include "builder/export.h"
 #include "builder/job_files.h"
+#include "foundation/file_util.h"
 #include "foundation/text.h"
 #include "tests/builder/build_job_support.h"
 #include "tests/support/platform.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace vk::builder {
 namespace {
@@ -200,7 +204,10 @@ TEST_F(BuildJobChecks, InstallationNamesThatAreNoPlainFolderName) {
         EXPECT_EQ(run.result.errorKind, 14) << to_utf8(name);
         EXPECT_EQ(run.result.message, "nome de instalacao invalido") << to_utf8(name);
     }
-    for (const std::wstring name : {L"Varnok", L"Jogo 2", L"..x", L"v1.0", L"Jogo \u00e9"}) {
+    // Any character a folder name may hold passes, those beyond U+00FF too (the swap
+    // journal records them).
+    for (const std::wstring name :
+         {L"Varnok", L"Jogo 2", L"..x", L"v1.0", L"Jogo \u00e9", L"Jogo \u4e2d"}) {
         Request r = valid();
         r.name = name;
         const JobRun run = run_step0(r);
@@ -215,6 +222,118 @@ TEST_F(BuildJobChecks, ProjectBesideTheManagedFoldersPasses) {
         const JobRun run = run_step0(r);
         EXPECT_EQ(run.result.errorKind, 1) << to_utf8(project) << ": " << run.result.message;
     }
+}
+
+// Windows tells folders apart neither by letter case nor by separator: a project typed
+// in other letters inside the installation is still inside it there. On the host the
+// same spelling names another folder.
+TEST_F(BuildJobChecks, ProjectInsideTheInstallationInOtherLettersOrSeparators) {
+    const fs::path absOut = fs::absolute(out);
+    const std::string refused = "a pasta do projeto nao pode ficar dentro de " +
+                                to_utf8(absOut / "Varnok") +
+                                " (o Builder troca ou apaga essa pasta)";
+    std::string upper = to_utf8(absOut);
+    for (char& ch : upper) {
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    std::string slashed = to_utf8(absOut / "Varnok" / "proj");
+    std::replace(slashed.begin(), slashed.end(), '\\', '/');
+    struct Case {
+        const char* what;
+        fs::path project;
+        bool insideEverywhere;
+    };
+    const Case cases[] = {
+        {"upper-case output folder", vk::path_from_utf8(upper) / "VARNOK" / "proj", false},
+        {"upper-case installation", absOut / "VARNOK" / "proj", false},
+        {"forward slashes", vk::path_from_utf8(slashed), true},
+        {"trailing separator", vk::path_from_utf8(to_utf8(absOut / "Varnok") + "/"), true},
+    };
+    for (const Case& c : cases) {
+        Request r = valid();
+        r.projectDir = c.project;
+        const JobRun run = run_step0(r);
+        if (c.insideEverywhere || vk::test::kWindows) {
+            EXPECT_EQ(run.result.errorKind, 14) << c.what << ": " << run.result.message;
+            EXPECT_EQ(run.result.message, refused) << c.what;
+        } else {
+            EXPECT_EQ(run.result.errorKind, 1) << c.what << ": " << run.result.message;
+        }
+    }
+}
+
+// One output folder, however it is typed, has one compile cache folder; a trailing
+// separator or (on Windows) other letters or separators change nothing.
+TEST_F(BuildJobChecks, OneCacheFolderForEverySpellingOfTheOutputFolder) {
+    const fs::path absOut = fs::absolute(out);
+    const fs::path cache = choose_cache_dir(absOut, absOut / ".vk-build");
+    std::vector<fs::path> spellings = {vk::path_from_utf8(to_utf8(absOut) + "/"),
+                                       absOut / "x" / ".."};
+    if (vk::test::kWindows) {
+        std::string text = to_utf8(absOut);
+        std::replace(text.begin(), text.end(), '\\', '/');
+        for (char& ch : text) {
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        }
+        spellings.push_back(vk::path_from_utf8(text));
+        spellings.push_back(vk::path_from_utf8(text + "\\"));
+    }
+    for (const fs::path& spelling : spellings) {
+        EXPECT_EQ(choose_cache_dir(spelling, absOut / ".vk-build"), cache) << spelling;
+    }
+}
+
+// A cache folder that another account made beforehand (under the shared program data
+// folder, named by the output folder's predictable hash) is not used: its kit copies
+// and build tree would run that account's code as the player. The owner check is the
+// seam; the next base is taken, and with none left the job is refused.
+TEST_F(BuildJobChecks, CacheFolderOfAnotherOwnerIsNotUsed) {
+    const fs::path absOut = fs::absolute(out);
+    const fs::path planted = dir / "planted";
+    const fs::path mine = dir / "mine";
+    set_env("VK_BUILDER_CACHE", to_utf8(planted));
+    set_env("XDG_CACHE_HOME", to_utf8(mine));
+    set_env("LOCALAPPDATA", to_utf8(mine));
+    set_env("ProgramData", to_utf8(mine));
+    const fs::path plantedCache = choose_cache_dir(absOut, absOut / ".vk-build");
+    ASSERT_EQ(plantedCache.parent_path(), planted / "build");
+    write_file(plantedCache / "kit" / "CMakeLists.txt", "# another account's kit\n");
+
+    std::vector<fs::path> asked;
+    const std::function<bool(const fs::path&)> notThePlanted = [&](const fs::path& folder) {
+        asked.push_back(folder);
+        const fs::path rel = vk::relative_to(folder, planted);
+        return rel.empty() || *rel.begin() == "..";
+    };
+    const fs::path cache = choose_cache_dir(absOut, absOut / ".vk-build", notThePlanted);
+    EXPECT_EQ(cache.parent_path().parent_path(), mine / "VarnokRecomp") << cache;
+    EXPECT_EQ(cache.filename(), plantedCache.filename());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), plantedCache), asked.end());
+    // Each folder from the candidate up to the base is asked about: a base owned by
+    // another account could have its folders replaced later.
+    const fs::path shared = dir / "shared";
+    const std::function<bool(const fs::path&)> notTheBase = [&](const fs::path& folder) {
+        return folder != shared;
+    };
+    set_env("VK_BUILDER_CACHE", to_utf8(shared));
+    EXPECT_EQ(choose_cache_dir(absOut, dir / "work", notTheBase).parent_path(),
+              mine / "VarnokRecomp" / "build");
+
+    // No folder of the player's own: refused with the usual message.
+    try {
+        choose_cache_dir(
+            absOut, dir / "work",
+            std::function<bool(const fs::path&)>([](const fs::path&) { return false; }));
+        ADD_FAILURE() << "no exception";
+    } catch (const StepError& e) {
+        EXPECT_EQ(e.kind, 14);
+        EXPECT_EQ(std::string(e.what()).rfind("nenhuma pasta de cache de compilacao utilizavel", 0),
+                  0u);
+    }
+
+    // The real check: a folder this test made is its user's; a missing one is nobody's.
+    EXPECT_TRUE(owned_by_current_user(plantedCache));
+    EXPECT_FALSE(owned_by_current_user(dir / "nada"));
 }
 
 TEST_F(BuildJobChecks, CompleteProjectExcludesExportAndBuildTogether) {

@@ -231,6 +231,85 @@ TEST_F(FullJob, SecondJobReusesDataFilmsAndCompileCache) {
     EXPECT_TRUE(fs::exists(out() / "Varnok.anterior"));
 }
 
+// A game that makes a file on its first boot (a memory card under portable saves) does
+// so in the staging folder during the job's boot test. That file is not installed nor
+// listed as a package file, so the player's own file of the same name, made later while
+// playing, survives the next rebuild.
+TEST_F(FullJob, FileMadeByTheBootTestIsNotInstalled) {
+    ASSERT_TRUE(firstOk) << "the first job failed";
+    set_env("VK_GAME_MISBEHAVE", "boot-writes");
+    JobRun run = run_job(disc_request(out()));
+    ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
+    EXPECT_TRUE(run.logged("deixado pelos testes do jogo, nao instalado: saves")) << all_lines(run);
+    EXPECT_FALSE(fs::exists(install() / "saves" / "memcard.bin"));
+    EXPECT_EQ(read_file(install() / ".vk-package").find("memcard"), std::string::npos);
+
+    write_file(install() / "saves" / "memcard.bin", "40 horas de jogo\n");
+    run = run_job(disc_request(out()));
+    set_env("VK_GAME_MISBEHAVE", "");
+    ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
+    EXPECT_EQ(read_file(install() / "saves" / "memcard.bin"), "40 horas de jogo\n");
+}
+
+// Step 7 with a game that misbehaves on request: each failure has its kind and a message
+// with the game's own lines; the installation stays as it was and no staging folder is
+// left. A game that answers --version only the second time passes, and the file it left
+// in the staging folder is not installed.
+TEST_F(FullJob, VerificationRunsOfAMisbehavingGame) {
+    ASSERT_TRUE(firstOk) << "the first job failed";
+    struct Case {
+        const char* misbehaviour;
+        int kind; // 0: the job succeeds
+        std::string message;
+        std::vector<std::string> inMessageOrLog;
+    };
+    const std::string noName = "--version sem a linha esperada (codigo 0, primeira linha "
+                               "\"versao desconhecida\")";
+    const Case cases[] = {
+        {"version",
+         14,
+         "o executavel compilado nao respondeu a --version (codigo 0, saida \"versao "
+         "desconhecida\")",
+         {noName + ": tentando de novo", noName}},
+        {"version-once", 0, "", {noName + ": tentando de novo"}},
+        {"verify-data",
+         12,
+         "os dados do pacote nao conferem:\n",
+         {"dados com problema: diferenca pedida pelo teste"}},
+        {"boot-no-ok", 12, "o executavel compilado falhou no boot de teste (codigo 0):\n", {}},
+        {"boot-ok-exit-1",
+         12,
+         "o executavel compilado falhou no boot de teste (codigo 1):\n",
+         {"ok: limite de VBlanks atingido"}},
+    };
+    for (const Case& c : cases) {
+        const auto before = snapshot(install());
+        set_env("VK_GAME_MISBEHAVE", c.misbehaviour);
+        const JobRun run = run_job(disc_request(out()));
+        set_env("VK_GAME_MISBEHAVE", "");
+        const std::string& message = run.result.message;
+        EXPECT_TRUE(staging_folders(out()).empty()) << c.misbehaviour;
+        if (c.kind == 0) {
+            EXPECT_TRUE(run.result.ok) << c.misbehaviour << ": " << message;
+            EXPECT_FALSE(fs::exists(install() / ".vk-version-tried")) << c.misbehaviour;
+        } else {
+            EXPECT_EQ(run.result.errorKind, c.kind) << c.misbehaviour << ": " << message;
+            EXPECT_EQ(run.result.step, Step::Verify) << c.misbehaviour;
+            EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.misbehaviour << ": " << message;
+            EXPECT_EQ(snapshot(install()), before) << c.misbehaviour;
+        }
+        for (const std::string& part : c.inMessageOrLog) {
+            EXPECT_TRUE(message.find(part) != std::string::npos || run.logged(part))
+                << c.misbehaviour << ": " << part << "\n"
+                << all_lines(run);
+        }
+        if (c.kind == 12) {
+            // The game's lines reach the message, not only the log.
+            EXPECT_GT(message.size(), c.message.size()) << c.misbehaviour;
+        }
+    }
+}
+
 TEST_F(FullJob, CancelAtEveryStepEntry) {
     ASSERT_TRUE(firstOk) << "the first job failed";
     const auto before = snapshot(install());
@@ -608,6 +687,40 @@ TEST_F(ProjectJob, ExportOnlyThenBuildFromTheProjectWithModsAndAnEdit) {
     const std::vector<std::string> again = boot_output(run);
     EXPECT_NE(std::find(again.begin(), again.end(), "Varnok demo (disco 1)"), again.end())
         << all_lines(run);
+}
+
+// A configure run or a compile that fails ends the job with the build kind, and the
+// message ends with the tool's own lines: a project whose CMakeLists.txt stops the
+// configuration, then a mod that does not compile.
+TEST_F(ProjectJob, ConfigureAndCompileFailuresCarryTheToolsLines) {
+    const fs::path res = dir->path() / "recursos";
+    const fs::path project = dir->path() / "projeto";
+    ASSERT_EQ(check_project_complete(project), "") << "the export-only job before failed";
+    Request fromProject;
+    fromProject.fromProject = project;
+    fromProject.out = res;
+
+    const std::string lists = read_file(project / "CMakeLists.txt");
+    write_file(project / "CMakeLists.txt",
+               "message(FATAL_ERROR \"erro de configuracao pedido pelo teste\")\n" + lists);
+    JobRun run = run_job(fromProject);
+    write_file(project / "CMakeLists.txt", lists);
+    EXPECT_EQ(run.result.errorKind, 11) << run.result.message;
+    EXPECT_EQ(run.result.step, Step::Configure);
+    EXPECT_EQ(run.result.message.rfind("a configuracao do CMake falhou:\n", 0), 0u)
+        << run.result.message;
+    EXPECT_NE(run.result.message.find("erro de configuracao pedido pelo teste"), std::string::npos)
+        << run.result.message;
+
+    write_file(project / "mods" / "quebrado.cpp", "#error \"mod quebrado de proposito\"\n");
+    run = run_job(fromProject);
+    fs::remove(project / "mods" / "quebrado.cpp");
+    EXPECT_EQ(run.result.errorKind, 11) << run.result.message;
+    EXPECT_EQ(run.result.step, Step::Compile);
+    EXPECT_EQ(run.result.message.rfind("a compilacao falhou:\n", 0), 0u) << run.result.message;
+    EXPECT_NE(run.result.message.find("mod quebrado de proposito"), std::string::npos)
+        << run.result.message;
+    EXPECT_TRUE(staging_folders(res).empty());
 }
 
 TEST_F(ProjectJob, FullJobThatAlsoExportsEntersTheExportBeforeInstalling) {

@@ -74,6 +74,10 @@ fs::path make_fake_visual_studio(const fs::path& dir) {
     write_file(vs / "VC" / "Redist" / "MSVC" / "14.99.0" / "x64" / "Microsoft.VC143.CRT" /
                    "vcruntime140.dll",
                "FAKE run-time DLL");
+    // A folder named like a DLL is no run-time file and is not packaged.
+    write_file(vs / "VC" / "Redist" / "MSVC" / "14.99.0" / "x64" / "Microsoft.VC143.CRT" /
+                   "pasta.dll" / "dentro.txt",
+               "not a DLL");
 
     return vs / "VC" / "Auxiliary" / "Build" / "vcvars64.bat";
 }
@@ -126,6 +130,7 @@ TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
     const fs::path install = dir / "saida" / "Varnok";
     EXPECT_TRUE(fs::is_regular_file(install / "Varnok.exe"));
     EXPECT_EQ(read_file(install / "vcruntime140.dll"), "FAKE run-time DLL");
+    EXPECT_FALSE(fs::exists(install / "pasta.dll"));
     const std::string versao = read_file(install / "VERSAO.txt");
     EXPECT_NE(versao.find("\r\nCompilador: MSVC 14.99.0, SDK do Windows 10.0.99999.0\r\nRuntime "
                           "do MSVC: Microsoft.VC143.CRT\r\n"),
@@ -133,6 +138,78 @@ TEST(BuildJobWineTest, FullJobWithAFakeVisualStudio) {
         << versao;
     EXPECT_TRUE(run.logged("ok: limite de VBlanks atingido"));
     EXPECT_TRUE(run.logged("dados conferem"));
+}
+
+// Failing configure and compile runs (the FAKE cmake fails on request) and a game that
+// misbehaves on request in the verification runs: each failure has its kind, its step
+// and the tool's or the game's own lines in the message, and the installation stays.
+// A file the boot test makes is not installed.
+TEST(BuildJobWineTest, FailuresOfTheToolsAndOfTheGame) {
+    const fs::path discs = VK_DEMO_DISCS;
+    const fs::path game = VK_FAKE_GAME_EXE;
+    if (!fs::is_regular_file(discs / "disco1.cdi") || !fs::is_regular_file(game)) {
+        GTEST_SKIP() << "needs the host build's demo discs and the kit_demo_wine game";
+    }
+    TempDir dir;
+    Request r;
+    r.disc1 = discs / "disco1.cdi";
+    r.disc2 = discs / "disco2.cdi";
+    r.out = dir / "saida";
+    r.kit = kKit;
+    r.vcvars = make_fake_visual_studio(dir.path());
+    set_env("VK_FAKE_CMAKE_LOG", to_utf8(dir / "cmake-lines.txt"));
+    set_env("VK_FAKE_GAME", to_utf8(game));
+    set_env("VK_BUILDER_CACHE", to_utf8(dir / "cache"));
+    const JobRun first = run_job(r);
+    ASSERT_TRUE(first.result.ok) << first.result.message << "\n" << all_lines(first);
+    const fs::path install = dir / "saida" / "Varnok";
+
+    struct Case {
+        const char* variable;
+        const char* value;
+        int kind;
+        Step step;
+        std::string start;
+        std::string part;
+    };
+    const Case cases[] = {
+        {"VK_FAKE_CMAKE_FAIL", "configure", 11, Step::Configure,
+         "a configuracao do CMake falhou:\n", "FAKE cmake: erro pedido pelo teste (configure)"},
+        {"VK_FAKE_CMAKE_FAIL", "build", 11, Step::Compile, "a compilacao falhou:\n",
+         "FAKE cmake: erro pedido pelo teste (build)"},
+        {"VK_GAME_MISBEHAVE", "version", 14, Step::Verify,
+         "o executavel compilado nao respondeu a --version (codigo 0", "versao desconhecida"},
+        {"VK_GAME_MISBEHAVE", "verify-data", 12, Step::Verify, "os dados do pacote nao conferem:\n",
+         "dados com problema: diferenca pedida pelo teste"},
+        {"VK_GAME_MISBEHAVE", "boot-no-ok", 12, Step::Verify,
+         "o executavel compilado falhou no boot de teste (codigo 0):\n", ""},
+        {"VK_GAME_MISBEHAVE", "boot-ok-exit-1", 12, Step::Verify,
+         "o executavel compilado falhou no boot de teste (codigo 1):\n",
+         "ok: limite de VBlanks atingido"},
+    };
+    for (const Case& c : cases) {
+        const auto before = snapshot(install);
+        set_env(c.variable, c.value);
+        const JobRun run = run_job(r);
+        set_env(c.variable, "");
+        const std::string& message = run.result.message;
+        EXPECT_EQ(run.result.errorKind, c.kind) << c.value << ": " << message;
+        EXPECT_EQ(run.result.step, c.step) << c.value;
+        EXPECT_EQ(message.rfind(c.start, 0), 0u) << c.value << ": " << message;
+        EXPECT_NE(message.find(c.part), std::string::npos) << c.value << ": " << message;
+        EXPECT_EQ(snapshot(install), before) << c.value;
+        EXPECT_TRUE(staging_folders(dir / "saida").empty()) << c.value;
+    }
+
+    set_env("VK_GAME_MISBEHAVE", "boot-writes");
+    JobRun run = run_job(r);
+    ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
+    EXPECT_FALSE(fs::exists(install / "saves" / "memcard.bin"));
+    write_file(install / "saves" / "memcard.bin", "40 horas de jogo\n");
+    run = run_job(r);
+    set_env("VK_GAME_MISBEHAVE", "");
+    ASSERT_TRUE(run.result.ok) << run.result.message << "\n" << all_lines(run);
+    EXPECT_EQ(read_file(install / "saves" / "memcard.bin"), "40 horas de jogo\n");
 }
 
 // The Windows console program runs the same job and ends with its result line.

@@ -316,10 +316,11 @@ TEST_F(ExportFixture, ExportingAgainKeepsTheUsersWork) {
     write_file(project / "LICENSE", "licenca do usuario\n");
     fs::last_write_time(dir / "kit" / "LICENSE",
                         fs::last_write_time(project / "LICENSE") - std::chrono::hours(1));
-    // A newer kit file replaces the project's copy.
-    write_file(dir / "kit" / "VERSION", "kit novo\n");
-    fs::last_write_time(dir / "kit" / "VERSION",
-                        fs::last_write_time(project / "VERSION") + std::chrono::hours(1));
+    // A newer kit file replaces the project's copy (one the export never rewrites).
+    write_file(dir / "kit" / "runtime" / "sub" / "file.h", "// runtime novo\n");
+    fs::last_write_time(dir / "kit" / "runtime" / "sub" / "file.h",
+                        fs::last_write_time(project / "runtime" / "sub" / "file.h") +
+                            std::chrono::hours(1));
     write_file(dir / "functions.tsv", "cabecalho\n0x8C010080\tcall\t7\n");
 
     logged.clear();
@@ -342,6 +343,7 @@ TEST_F(ExportFixture, ExportingAgainKeepsTheUsersWork) {
     EXPECT_EQ(read_file(project / "mods" / "meu_mod.cpp"), "// meu\n");
     EXPECT_EQ(read_file(project / "mods" / "LEIA-ME-MODS.txt"), "editado\n");
     EXPECT_EQ(read_file(project / "LICENSE"), "licenca do usuario\n");
+    EXPECT_EQ(read_file(project / "runtime" / "sub" / "file.h"), "// runtime novo\n");
     EXPECT_EQ(read_file(project / "VERSION"), "1.0.6\n"); // rewritten from the label at the end
     EXPECT_EQ(read_file(project / "mapa_funcoes.tsv"),
               "endereco\tfuncao_cpp\tarquivo\torigem\tinstrucoes\n"

@@ -5,7 +5,9 @@
 // beforehand by CMake with MinGW-w64 from the same generated sources and stand-in kit)
 // at <folder>\app\Varnok.exe, as the real build would. With VK_FAKE_HOLD=box a build
 // run first waits until a window of VarnokDeveloper has a message box up, so that a
-// scenario can let the compile step end while a question of the window is open.
+// scenario can let the compile step end while a question of the window is open. With
+// VK_FAKE_CMAKE_FAIL set to "configure" or "build", that run prints an error line of
+// its own and exits with 1.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -66,7 +68,13 @@ int main() {
         return 1;
     }
     int code = 0;
-    if (count >= 3 && std::wstring(args[1]) == L"--build") {
+    wchar_t fail[32] = {};
+    GetEnvironmentVariableW(L"VK_FAKE_CMAKE_FAIL", fail, 32);
+    const bool build = count >= 3 && std::wstring(args[1]) == L"--build";
+    if (std::wstring(fail) == (build ? L"build" : L"configure")) {
+        std::printf("FAKE cmake: erro pedido pelo teste (%s)\n", build ? "build" : "configure");
+        code = 1;
+    } else if (build) {
         wchar_t hold[8] = {};
         if (GetEnvironmentVariableW(L"VK_FAKE_HOLD", hold, 8) > 0 && std::wstring(hold) == L"box") {
             hold_until_a_box_is_up();

@@ -256,6 +256,25 @@ TEST_F(WindowsToolchain, CmakeAndNinjaFromPathWhenNotInTheInstallation) {
     EXPECT_EQ(tc.ninja, tools / "ninja.exe");
 }
 
+// A cmd.exe waiting in the current folder (here the fake vswhere, which fails with code
+// 5) is not the one that runs vcvars64.bat: the system folder's is.
+TEST_F(WindowsToolchain, PlantedCmdInTheCurrentFolderIsNotRun) {
+    const fs::path planted = dir / "planted";
+    fs::create_directories(planted);
+    fs::copy_file(exe_dir() / "fake_vswhere.exe", planted / "cmd.exe");
+    test::write_file(planted / "fake_vswhere.txt", "5\nplanted cmd.exe ran\r\n");
+    const fs::path saved = fs::current_path();
+    fs::current_path(planted);
+    std::string outcome;
+    try {
+        outcome = to_utf8(find_toolchain({{}, vs->vcvars()}, nullptr).installDir);
+    } catch (const std::exception& e) {
+        outcome = e.what();
+    }
+    fs::current_path(saved);
+    EXPECT_EQ(outcome, to_utf8(vs->root));
+}
+
 TEST_F(WindowsToolchain, EachFailureHasItsMessage) {
     const fs::path noVcvars = dir / "nowhere" / "vcvars64.bat";
     EXPECT_EQ(failure({vswhere, noVcvars}), "vcvars64.bat nao encontrado: " + to_utf8(noVcvars));

@@ -7,6 +7,7 @@
 #include "game/large_stack.h"
 #include "game/pacing.h"
 #include "game/test_hold.h"
+#include "game/test_misbehave.h"
 #include "game/verify_data.h"
 #include "mods/mod_api.h"
 
@@ -166,16 +167,18 @@ void run_program(void* arg, uintptr_t stackLow) {
     }
 }
 
-int report(const Run& run, const Sh4Context& context) {
+int report(const Run& run, const Sh4Context& context, Misbehaviour odd) {
     flush_output();
     switch (run.outcome) {
     case Outcome::Exited:
         return 0;
     case Outcome::LimitReached:
-        std::printf("ok: limite de VBlanks atingido (%u VBlanks, %llu ciclos)\n", run.vblanks,
-                    static_cast<unsigned long long>(context.cycles));
+        if (odd != Misbehaviour::BootNoOk) {
+            std::printf("ok: limite de VBlanks atingido (%u VBlanks, %llu ciclos)\n", run.vblanks,
+                        static_cast<unsigned long long>(context.cycles));
+        }
         std::fflush(stdout);
-        return 0;
+        return odd == Misbehaviour::BootOkExit1 ? 1 : 0;
     case Outcome::Stopped:
         std::printf("encerrado a pedido do jogador (%u VBlanks)\n", run.vblanks);
         std::fflush(stdout);
@@ -210,6 +213,14 @@ int play(const Options& o) {
         }
     }
 
+    const Misbehaviour odd = o.headless ? requested_misbehaviour() : Misbehaviour::None;
+    if (odd == Misbehaviour::BootWrites) {
+        if (const char* problem = write_memory_card(); *problem != '\0') {
+            std::fprintf(stderr, "Varnok: %s\n", problem);
+            return 1;
+        }
+    }
+
     Sh4Context& context = g_cpu;
     context.r[15] = kInitialStack;
     context.deadline = g_machine.nextVblank;
@@ -226,7 +237,7 @@ int play(const Options& o) {
         std::fprintf(stderr, "Varnok: nao foi possivel criar a thread do jogo\n");
         return 1;
     }
-    const int code = report(run, context);
+    const int code = report(run, context, odd);
     if (!o.headless)
         console_stop_done();
     return code;
@@ -238,6 +249,15 @@ int game_main(int argc, char** argv) {
     Options o;
     if (const int code = parse(argc, argv, o); code != 0)
         return code < 0 ? 0 : code;
+    const Misbehaviour odd = requested_misbehaviour();
+    if (o.version && version_misbehaves(odd)) {
+        std::printf("versao desconhecida\n");
+        return 0;
+    }
+    if (o.verifyData && odd == Misbehaviour::VerifyData) {
+        std::printf("dados com problema: diferenca pedida pelo teste\n");
+        return 1;
+    }
     if (o.version) {
         std::printf("Varnok %s (recompilado)\n", kGameVersion);
         std::printf("runtime: kit de fontes substituto, sem video e sem audio\n");
