@@ -9,6 +9,7 @@
 #include "builder/kit_check.h"
 #include "foundation/file_util.h"
 #include "foundation/process.h"
+#include "foundation/reserved_name.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 #include "recomp/recompiler.h"
@@ -35,10 +36,11 @@ std::size_t units(const fs::path& path) {
 
 // The installation name becomes a folder beside the output's own folders: anything
 // that is not one plain name would install into the output folder itself, its parent or
-// a device.
+// a device. The one rule for reserved names holds on both targets, so a name the host
+// port accepts is accepted on Windows too.
 bool is_valid_install_name(const std::wstring& name) {
-    if (name.empty() || name == L"." || name == L".." || name.back() == L'.' ||
-        name.back() == L' ' || is_reserved_name(name)) {
+    if (name.empty() || name == L"." || name == L".." ||
+        vk::is_windows_reserved_name(vk::to_utf8(name))) {
         return false;
     }
     for (const wchar_t ch : name) {
