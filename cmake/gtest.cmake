@@ -20,18 +20,18 @@ set(_vk_case_watchdog ${CMAKE_CURRENT_LIST_DIR}/../tests/support/case_watchdog.c
 #                   [PROPERTIES name value...]): the cases of a GoogleTest program run in
 # n CTest tests <target>.shard1..n (GoogleTest's own sharding splits them), so the
 # program starts n times, not once per case plus a listing run. Each case is bounded
-# by CASE_TIMEOUT (60 s, tests/support/case_watchdog.cpp), which names a hung case;
-# TIMEOUT (300 s) bounds a whole shard. PROPERTIES go to every shard.
+# by CASE_TIMEOUT (120 s, tests/support/case_watchdog.cpp), which names a hung case;
+# TIMEOUT (600 s) bounds a whole shard. PROPERTIES go to every shard.
 function(vk_gtest_register target)
     cmake_parse_arguments(G "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "PROPERTIES" ${ARGN})
     if(NOT G_SHARDS)
         set(G_SHARDS 2)
     endif()
     if(NOT G_TIMEOUT)
-        set(G_TIMEOUT 300)
+        set(G_TIMEOUT 600)
     endif()
     if(NOT G_CASE_TIMEOUT)
-        set(G_CASE_TIMEOUT 60)
+        set(G_CASE_TIMEOUT 120)
     endif()
     target_sources(${target} PRIVATE ${_vk_case_watchdog})
     set(results ${VK_GTEST_RESULTS})

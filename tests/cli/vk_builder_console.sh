@@ -64,6 +64,8 @@ printf '#!/usr/bin/env bash\nexec "%s" "%s" ffmpeg "$@"\n' "$holder" "$marker" >
 printf '#!/usr/bin/env bash\ncase "$*" in *cmTC_*) exec "$@" ;; esac\nexec "%s" "%s" "$@"\n' \
     "$holder" "$marker" >"$work/bin/compile"
 chmod +x "$work/bin/ffmpeg" "$work/bin/compile"
+# The films' step runs the ffprobe beside the FFmpeg it is given.
+ln -s "$(command -v ffprobe)" "$work/bin/ffprobe"
 
 # Runs a build in the background with the log shown, sends SIGINT to its process group
 # once the step's hold has begun (as Ctrl-C in a terminal does), and checks the end:

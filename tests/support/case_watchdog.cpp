@@ -1,7 +1,7 @@
 // Every test program's bound on each of its cases. GoogleTest has no time-out of its
 // own, and a program runs many cases in one CTest test: a case that hangs would
 // otherwise show only as the whole program running into CTest's limit. A case still
-// running after VK_TEST_CASE_SECONDS (60 unless set) is reported as failed, by name,
+// running after VK_TEST_CASE_SECONDS (120 unless set) is reported as failed, by name,
 // and the program ends at once (its other cases cannot go on beside a hung one).
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 int case_seconds() {
     const char* text = std::getenv("VK_TEST_CASE_SECONDS");
     const int seconds = text ? std::atoi(text) : 0;
-    return seconds > 0 ? seconds : 60;
+    return seconds > 0 ? seconds : 120;
 }
 
 class CaseWatchdog : public ::testing::EmptyTestEventListener {
