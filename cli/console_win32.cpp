@@ -15,8 +15,7 @@ BOOL WINAPI on_control(DWORD event) {
     if (gCancel != nullptr) {
         gCancel->exchange(true);
     }
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-        event == CTRL_SHUTDOWN_EVENT) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         // The system ends the process when this returns: give the build the time to
         // end cancelled, within the few seconds the system allows.
         for (int waited = 0; waited < 4500 && gFinished != nullptr && !gFinished->load();
@@ -29,7 +28,9 @@ BOOL WINAPI on_control(DWORD event) {
 
 } // namespace
 
-void console_init() { SetConsoleOutputCP(CP_UTF8); }
+void console_init() {
+    SetConsoleOutputCP(CP_UTF8);
+}
 
 std::vector<std::wstring> console_words(int, char**) {
     std::vector<std::wstring> words;

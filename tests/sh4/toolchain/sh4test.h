@@ -17,13 +17,13 @@
 extern "C" {
 #endif
 
-void out_u32(uint32_t v); /* one line, decimal */
-void out_i32(int32_t v);  /* one line, decimal, '-' when negative */
-void out_u64(uint64_t v); /* one line, decimal */
-void out_i64(int64_t v);  /* one line, decimal, '-' when negative */
-void out_f32(float v);    /* one line: the 32 bits as 8 lower-case hex digits */
-void out_f64(double v);   /* one line: the 64 bits as 16 lower-case hex digits */
-void out_str(const char *s); /* one line, as is */
+void out_u32(uint32_t v);    /* one line, decimal */
+void out_i32(int32_t v);     /* one line, decimal, '-' when negative */
+void out_u64(uint64_t v);    /* one line, decimal */
+void out_i64(int64_t v);     /* one line, decimal, '-' when negative */
+void out_f32(float v);       /* one line: the 32 bits as 8 lower-case hex digits */
+void out_f64(double v);      /* one line: the 64 bits as 16 lower-case hex digits */
+void out_str(const char* s); /* one line, as is */
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-void sh4test_write(const char *data, uint32_t len);
+void sh4test_write(const char* data, uint32_t len);
 void sh4test_end(int code) __attribute__((noreturn));
 void sh4test_exit(int code) __attribute__((noreturn));
 
