@@ -58,7 +58,7 @@ int kind_of(const disc::RuntimeDataError& e, int damaged) {
 
 void clear_folder(const fs::path& folder) {
     std::error_code ec;
-    fs::remove_all(folder, ec);
+    vk::remove_tree(folder, ec);
     if (ec) {
         throw StepError(ErrorKind::Other, "nao foi possivel limpar " + utf8(folder) + " (" +
                                               vk::describe_error(ec) + ")");
@@ -139,7 +139,7 @@ void prepare_both_discs(Job& job) {
         throw StepError(kind_of(e, ErrorKind::InvalidDisc),
                         std::string("falha ao juntar os discos: ") + e.what());
     }
-    fs::remove_all(second, ignored);
+    vk::remove_tree(second, ignored);
     write_stamp(job);
 }
 
