@@ -332,6 +332,11 @@ TEST_F(FullJob, CancelAtEveryStepEntry) {
                   "cancelado pelo usuario; a versao instalada anterior foi mantida");
         EXPECT_EQ(run.log.back(), "cancelado") << label;
         EXPECT_FALSE(run.logged(std::string("== ") + step_label(kFullSteps[i + 1]))) << label;
+        if (during == Step::Recompile) {
+            // The recompiler itself reads the flag: it stops before generating anything
+            // instead of running to its end and leaving the cancel to the next step.
+            EXPECT_FALSE(run.logged("gerado: ")) << all_lines(run);
+        }
         EXPECT_TRUE(staging_folders(out()).empty()) << label;
         EXPECT_EQ(snapshot(install()), before) << label;
         EXPECT_FALSE(fs::exists(out() / ".vk-build" / ".vk-lock")) << label;

@@ -139,8 +139,12 @@ Scenario parse_scenario(std::string_view text, const std::string& file,
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
         ++number;
         std::string where = file + ":" + std::to_string(number);
+        // A comment is prose: its quotes are not the quoting of a step's words.
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos || line[first] == '#')
+            continue;
         std::vector<std::string> words = split_line(line, where);
-        if (words.empty() || words[0][0] == '#')
+        if (words.empty())
             continue;
         const CommandInfo* info = find_command(words[0]);
         if (!info)

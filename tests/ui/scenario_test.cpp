@@ -62,14 +62,14 @@ TEST(ScenarioVariables, UnknownOrUnclosedIsAnError) {
 
 TEST(ScenarioParse, CommentsBlankLinesBomAndLineNumbers) {
     Scenario s = parse_scenario("\xEF\xBB\xBF# first\n\nstart a.exe\r\n   # indented comment\n"
-                                "wait-window Cls 5\nclose",
+                                "wait-window Cls 5\n# never sticks at \"Cancelling...\".\nclose",
                                 "s.scn", vars({}));
     ASSERT_EQ(s.steps.size(), 3u);
     EXPECT_EQ(s.steps[0].line, 3);
     EXPECT_EQ(s.steps[1].command, "wait-window");
     EXPECT_EQ(s.steps[1].args, (std::vector<std::string>{"Cls", "5"}));
     EXPECT_EQ(s.steps[1].line, 5);
-    EXPECT_EQ(s.steps[2].line, 6);
+    EXPECT_EQ(s.steps[2].line, 7);
     EXPECT_EQ(s.file, "s.scn");
 }
 
