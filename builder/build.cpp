@@ -8,6 +8,7 @@
 #include "builder/install.h"
 #include "builder/kit_check.h"
 #include "foundation/file_util.h"
+#include "foundation/file_write.h"
 #include "foundation/process.h"
 #include "foundation/reserved_name.h"
 #include "foundation/sha256.h"
@@ -146,14 +147,15 @@ void remove_stale_staging(Job& job) {
     }
 }
 
-void write_raw(const fs::path& file, const std::string& bytes) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 } // namespace
 
 namespace detail {
+
+void write_job_file(const fs::path& file, const std::string& bytes) {
+    if (const std::error_code ec = vk::write_file(file, bytes)) {
+        throw fs::filesystem_error("write", file, ec);
+    }
+}
 
 void validate_step(Job& job) {
     const Request& request = job.request;
@@ -243,7 +245,7 @@ void validate_step(Job& job) {
     job.line("kit: " + utf8(job.kit));
     job.cache = choose_cache_dir(job.out, job.work);
     job.line("cache de compilacao: " + utf8(job.cache));
-    write_raw(job.cache / ".vk-out", utf8(job.out) + "\n");
+    write_job_file(job.cache / ".vk-out", utf8(job.out) + "\n");
 }
 
 void toolchain_step(Job& job) {

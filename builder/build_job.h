@@ -69,6 +69,11 @@ struct Job {
     bool cancelRequested() const { return callbacks.cancel != nullptr && callbacks.cancel->load(); }
 };
 
+// Writes one of the job's own small files (`.vk-out`, `.vk-kit`, `VERSAO.txt`); a write
+// that fails throws with the system's error and the file's name, which the job
+// classifies (a full disk is told as a full disk).
+void write_job_file(const fs::path& file, const std::string& bytes);
+
 void validate_step(Job& job);
 void toolchain_step(Job& job);
 void data_step(Job& job);

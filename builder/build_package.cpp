@@ -47,14 +47,6 @@ std::string kit_stamp(const Job& job) {
            utf8(job.toolchain.installDir) + "\n" + job.toolchain.msvcVersion;
 }
 
-// `.vk-kit` and `VERSAO.txt`: a write that fails ends the step with the system's error
-// and the file's name, classified by the job (a full disk is told as a full disk).
-void write_raw(const fs::path& file, const std::string& bytes) {
-    if (const std::error_code ec = vk::write_file(file, bytes)) {
-        throw fs::filesystem_error("write", file, ec);
-    }
-}
-
 // The staging marker is what lets the job's guard, or the next job, remove a staging
 // folder; a folder whose marker cannot be written (a full disk) goes at once instead.
 bool mark_staging(const fs::path& staging, const std::string& bytes, std::error_code& ec) {
@@ -174,7 +166,7 @@ void configure_step(Job& job) {
         throw StepError(ErrorKind::Build,
                         "a configuracao do CMake falhou:\n" + tail_excerpt(job.tail));
     }
-    write_raw(build / ".vk-kit", stamp);
+    write_job_file(build / ".vk-kit", stamp);
 }
 
 void compile_step(Job& job, fs::path& exe) {
@@ -419,7 +411,7 @@ void verify_step(Job& job) {
         }
         crlf += ch;
     }
-    write_raw(staging / "VERSAO.txt", crlf);
+    write_job_file(staging / "VERSAO.txt", crlf);
 }
 
 void install_step(Job& job) {
