@@ -45,7 +45,7 @@ function(vk_gtest_register target)
         # No SKIP_REGULAR_EXPRESSION: one skipped case would mark the whole shard
         # skipped, a failing case in it too. The cases' own verdicts are in the XML.
         set_tests_properties(${test} PROPERTIES
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index};VK_TEST_CASE_SECONDS=${G_CASE_TIMEOUT}"
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index};VKTEST_CASE_SECONDS=${G_CASE_TIMEOUT}"
             TIMEOUT ${G_TIMEOUT} LABELS gtest ${G_PROPERTIES})
     endforeach()
 endfunction()

@@ -1,8 +1,10 @@
 // Every test program's bound on each of its cases. GoogleTest has no time-out of its
 // own, and a program runs many cases in one CTest test: a case that hangs would
 // otherwise show only as the whole program running into CTest's limit. A case still
-// running after VK_TEST_CASE_SECONDS (120 unless set) is reported as failed, by name,
+// running after VKTEST_CASE_SECONDS (120 unless set) is reported as failed, by name,
 // and the program ends at once (its other cases cannot go on beside a hung one).
+// The variable's name has no "VK_" prefix: Wine does not hand Unix variables of that
+// prefix to the Windows programs it starts, and the cross build's tests run there.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,7 @@ namespace vk::test {
 namespace {
 
 int case_seconds() {
-    const char* text = std::getenv("VK_TEST_CASE_SECONDS");
+    const char* text = std::getenv("VKTEST_CASE_SECONDS");
     const int seconds = text ? std::atoi(text) : 0;
     return seconds > 0 ? seconds : 120;
 }
