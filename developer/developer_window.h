@@ -3,7 +3,7 @@
 // it belongs to the window thread, except `cancel`, which the worker reads.
 #pragma once
 
-#include "builder/inspect.h"
+#include "builder/folder_report.h"
 #include "builder/records.h"
 #include "developer/developer_form.h"
 #include "developer/developer_job.h"
@@ -80,7 +80,7 @@ void onLogLine(LPARAM payload);
 void onProgress(LPARAM payload);
 void onBuildFinished(LPARAM payload);
 
-// The inspector (developer_inspector_win32.cpp).
+// The inspector (developer_report_view_win32.cpp).
 void runInspection(const std::wstring& folder);
 void fillInspector();
 

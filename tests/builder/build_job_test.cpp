@@ -92,6 +92,24 @@ class FullJob : public ::testing::Test {
     static fs::path out() { return dir->path() / "saida"; }
     static fs::path install() { return out() / "Varnok"; }
 
+    // Moves the output folder onto a small file system of its own with `spare` bytes
+    // beyond what it holds; empty (the reason in its why()) where mounting is refused.
+    static std::unique_ptr<vk::test::SmallDisk> output_on_small_disk(std::uint64_t spare) {
+        std::uint64_t bytes = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(out())) {
+            if (entry.is_regular_file()) {
+                bytes += entry.file_size();
+            }
+        }
+        TempDir kept;
+        fs::copy(out(), kept / "saida", fs::copy_options::recursive);
+        auto disk = std::make_unique<vk::test::SmallDisk>(bytes + spare, out());
+        if (!disk->path().empty()) {
+            fs::copy(kept / "saida", out(), fs::copy_options::recursive);
+        }
+        return disk;
+    }
+
     static std::unique_ptr<TempDir> dir;
     static bool firstOk;
 };
@@ -431,19 +449,10 @@ TEST_F(FullJob, CancelInsideLongSteps) {
 // it was. The output folder moves to a small file system of its own for this case.
 TEST_F(FullJob, FullDiskWhilePackaging) {
     ASSERT_TRUE(firstOk) << "the first job failed";
-    std::uint64_t bytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out())) {
-        if (entry.is_regular_file()) {
-            bytes += entry.file_size();
-        }
+    const auto disk = output_on_small_disk(16 * 1024 * 1024);
+    if (disk->path().empty()) {
+        GTEST_SKIP() << disk->why();
     }
-    TempDir kept;
-    fs::copy(out(), kept / "saida", fs::copy_options::recursive);
-    vk::test::SmallDisk disk(bytes + 16 * 1024 * 1024, out());
-    if (disk.path().empty()) {
-        GTEST_SKIP() << disk.why();
-    }
-    fs::copy(kept / "saida", out(), fs::copy_options::recursive);
     const auto before = snapshot(install());
     const std::string noSpace =
         vk::describe_error(std::make_error_code(std::errc::no_space_on_device));
@@ -489,19 +498,10 @@ TEST_F(FullJob, FullDiskWhilePackaging) {
 // compile cache on the small disk move it there for themselves.
 TEST_F(FullJob, FullDiskAtEachWritingStep) {
     ASSERT_TRUE(firstOk) << "the first job failed";
-    std::uint64_t bytes = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(out())) {
-        if (entry.is_regular_file()) {
-            bytes += entry.file_size();
-        }
+    const auto disk = output_on_small_disk(48 * 1024 * 1024);
+    if (disk->path().empty()) {
+        GTEST_SKIP() << disk->why();
     }
-    TempDir kept;
-    fs::copy(out(), kept / "saida", fs::copy_options::recursive);
-    vk::test::SmallDisk disk(bytes + 48 * 1024 * 1024, out());
-    if (disk.path().empty()) {
-        GTEST_SKIP() << disk.why();
-    }
-    fs::copy(kept / "saida", out(), fs::copy_options::recursive);
     const auto before = snapshot(install());
     const fs::path work = out() / ".vk-build";
     const fs::path data = work / "data";

@@ -3,7 +3,7 @@
 // summary line.
 #pragma once
 
-#include "builder/inspect.h"
+#include "builder/folder_report.h"
 
 #include <array>
 #include <string>

@@ -1,4 +1,4 @@
-#include "builder/inspect.h"
+#include "builder/folder_report.h"
 
 #include "builder/install.h"
 #include "builder/install_config.h"

@@ -1,4 +1,4 @@
-#include "developer/developer_inspector.h"
+#include "developer/developer_report_view.h"
 
 #include "foundation/text.h"
 #include "gui/localisation.h"

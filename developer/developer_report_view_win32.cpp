@@ -2,7 +2,7 @@
 // the problems box and the summary line.
 #include "developer/developer_window.h"
 
-#include "developer/developer_inspector.h"
+#include "developer/developer_report_view.h"
 #include "gui/localisation.h"
 #include "gui/window_helpers.h"
 
