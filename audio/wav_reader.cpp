@@ -1,25 +1,13 @@
 #include "audio/wav_reader.h"
 
 #include "audio/adpcm.h"
+#include "foundation/byte_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string_view>
 
 namespace vk::native::audio {
 namespace {
-
-// Little-endian fields of an input whose bounds the caller has already checked.
-struct Bytes {
-    const uint8_t* data;
-    uint64_t size;
-
-    bool fits(uint64_t offset, uint64_t length) const {
-        return offset <= size && length <= size - offset;
-    }
-    uint16_t u16(uint64_t at) const { return uint16_t(data[at] | data[at + 1] << 8); }
-    uint32_t u32(uint64_t at) const { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; }
-    bool is(uint64_t at, const char* id) const { return std::memcmp(data + at, id, 4) == 0; }
-};
 
 struct WavFormat {
     uint32_t tag = 0xFFFF; // no "fmt " seen
@@ -37,31 +25,54 @@ struct WavChunks {
     int64_t loopEnd = -1;
 };
 
+// The "fmt " fields the decoder needs, from a body of at least 16 bytes.
+WavFormat read_format(ByteCursor body) {
+    WavFormat f;
+    f.tag = body.u16();
+    f.channels = body.u16();
+    f.rate = body.u32();
+    body.skip(6); // byte rate and block alignment
+    f.bits = body.u16();
+    return body.ok() ? f : WavFormat{};
+}
+
+// The first loop of a "smpl" body of at least 60 bytes, when it has one.
+void read_loop(ByteCursor body, WavChunks& out) {
+    body.skip(28); // maker, product, period, unity note, pitch fraction, SMPTE format and offset
+    const uint32_t loops = body.u32();
+    body.skip(12); // sampler data, then the loop's cue point and type
+    const uint32_t start = body.u32();
+    const uint32_t end = body.u32();
+    if (body.ok() && loops != 0) {
+        out.loopStart = start;
+        out.loopEnd = int64_t(end) + 1;
+    }
+}
+
 // Walks the chunks after the RIFF head; false when a chunk runs past the end.
-bool walk_chunks(const Bytes& in, WavChunks& out) {
+bool walk_chunks(const ByteView& in, WavChunks& out) {
     uint64_t offset = 12;
-    while (in.fits(offset, 8)) {
-        const uint64_t length = in.u32(offset + 4);
+    while (in.has(offset, 8)) {
+        ByteCursor head(in, offset + 4);
+        const uint64_t length = head.u32();
         const uint64_t body = offset + 8;
-        if (!in.fits(body, length)) {
+        if (head.failed() || !in.has(body, length)) {
             return false;
         }
-        if (in.is(offset, "fmt ") && length >= 16) {
-            out.format = {in.u16(body), in.u16(body + 2), in.u32(body + 4), in.u16(body + 14)};
-        } else if (in.is(offset, "data")) {
-            out.data = in.data + body;
+        if (in.matches(offset, "fmt ") && length >= 16) {
+            out.format = read_format(ByteCursor(in, body));
+        } else if (in.matches(offset, "data")) {
+            out.data = in.data() + body;
             out.dataSize = length;
             out.hasData = true;
-        } else if (in.is(offset, "smpl") && length >= 60 && in.u32(body + 28) != 0) {
-            out.loopStart = in.u32(body + 44);
-            out.loopEnd = int64_t(in.u32(body + 48)) + 1;
+        } else if (in.matches(offset, "smpl") && length >= 60) {
+            read_loop(ByteCursor(in, body), out);
         }
-        const bool fmt18 = in.is(offset, "fmt ") && length == 18;
+        const bool fmt18 = in.matches(offset, "fmt ") && length == 18;
         offset = body + length + (length & 1);
         // Our stream files keep two zero bytes of the 20-byte format body after the
         // 18 that "fmt " declares.
-        if (fmt18 && in.fits(offset, 10) && in.data[offset] == 0 && in.data[offset + 1] == 0 &&
-            in.is(offset + 2, "data")) {
+        if (fmt18 && in.has(offset, 10) && in.matches(offset, std::string_view("\0\0data", 6))) {
             offset += 2;
         }
     }
@@ -119,8 +130,8 @@ std::shared_ptr<SoundData> fail_sound(std::string* error, const std::string& mes
 }
 
 std::shared_ptr<SoundData> parse_wav(const uint8_t* bytes, size_t size, std::string* error) {
-    const Bytes in{bytes, size};
-    if (size < 12 || !in.is(0, "RIFF") || !in.is(8, "WAVE")) {
+    const ByteView in(bytes, size);
+    if (size < 12 || !in.matches(0, "RIFF") || !in.matches(8, "WAVE")) {
         return fail_sound(error, "nao e um WAV (RIFF/WAVE)");
     }
     if (size < 20) {

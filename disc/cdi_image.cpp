@@ -21,10 +21,6 @@ constexpr uint8_t kTrackMark[20] = {0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFF, 0x
 constexpr uint32_t kSectorSizes[3] = {2048, 2336, 2352};
 constexpr uint64_t kSkipInsteadOfSeek = 4096;
 
-uint32_t read_le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 } // namespace
 
 uint64_t CdiTrack::fileOffset(uint32_t lba) const {
@@ -137,8 +133,9 @@ CdiImage::CdiImage(const std::filesystem::path& path) : path_(path), buffer_(1 <
     if (!stream_.read(reinterpret_cast<char*>(footer), 8)) {
         throw DiscError("rodape CDI ilegivel");
     }
-    const uint32_t version = read_le32(footer);
-    const uint32_t offset = read_le32(footer + 4);
+    const ByteReader tail(footer, sizeof footer, "rodape CDI ilegivel");
+    const uint32_t version = tail.u32(0);
+    const uint32_t offset = tail.u32(4);
     switch (version) {
     case kVersion2:
         versionName_ = "CDI v2";

@@ -1,5 +1,6 @@
 #include "disc/runtime_reader.h"
 
+#include "foundation/byte_reader.h"
 #include "foundation/sha256.h"
 #include "foundation/text.h"
 
@@ -355,9 +356,8 @@ RuntimeData::RuntimeData(const fs::path& dataDir)
     {
         std::ifstream idx(idxPath, std::ios::binary);
         uint8_t v[4];
-        while (idx.read(reinterpret_cast<char*>(v), 4)) {
-            metaLbas_.push_back(uint32_t(v[0]) | uint32_t(v[1]) << 8 | uint32_t(v[2]) << 16 |
-                                uint32_t(v[3]) << 24);
+        while (idx.read(reinterpret_cast<char*>(v), sizeof v)) {
+            metaLbas_.push_back(ByteCursor(ByteView(v, sizeof v)).u32());
         }
     }
     if (!std::is_sorted(metaLbas_.begin(), metaLbas_.end())) {

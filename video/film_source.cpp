@@ -1,5 +1,6 @@
 #include "video/film_source.h"
 
+#include "foundation/byte_reader.h"
 #include "foundation/process.h"
 #include "foundation/text.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 constexpr size_t kHeaderBytes = 65536;
 constexpr size_t kReadBlock = 1048576;
-
-uint32_t le32(const std::string& b, uint64_t at) {
-    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-           uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
-}
 
 std::string file_name(const fs::path& p) {
     return to_utf8(p.filename());
@@ -57,17 +53,21 @@ bool parse_vtrk(const std::string& bytes, const std::string& name, VtrkInfo& out
     }
     // Compared in 64 bits against what is left after the tag and size, so a size near
     // 2^32 cannot wrap a 32-bit sum back into range.
-    const uint64_t size = le32(bytes, i + 4);
-    if (size < 44 || size > n - i - 8) {
+    ByteCursor chunk(ByteView(bytes), i + 4);
+    const uint64_t size = chunk.u32();
+    if (chunk.failed() || size < 44 || size > n - i - 8) {
         return set_error(error, name + ": chunk vtrk truncado");
     }
-    out.frames = le32(bytes, i + 24);
-    out.width = le32(bytes, i + 36);
-    out.height = le32(bytes, i + 40);
-    out.displayWidth = le32(bytes, i + 44);
-    out.displayHeight = le32(bytes, i + 48);
-    if (out.frames == 0 || out.width == 0 || out.height == 0 || out.displayWidth > out.width ||
-        out.displayHeight > out.height) {
+    // The header fields at tag + 24 and at tag + 36 to tag + 48.
+    chunk.skip(16);
+    out.frames = chunk.u32();
+    chunk.skip(8);
+    out.width = chunk.u32();
+    out.height = chunk.u32();
+    out.displayWidth = chunk.u32();
+    out.displayHeight = chunk.u32();
+    if (chunk.failed() || out.frames == 0 || out.width == 0 || out.height == 0 ||
+        out.displayWidth > out.width || out.displayHeight > out.height) {
         return set_error(error, name + ": cabecalho vtrk invalido");
     }
     if (out.displayWidth == 0 || out.displayHeight == 0) {
