@@ -281,6 +281,144 @@ std::map<std::string, toml::table> load_film_catalogue(const fs::path& file,
     return tables;
 }
 
+namespace {
+
+// What the conversions of one step share: where films are read and written, the step's
+// options, the catalogue of the run before and the result so far.
+struct FilmRun {
+    const fs::path& disc;
+    const fs::path& video;
+    const FilmOptions& options;
+    const std::map<std::string, toml::table>& catalogue;
+    const std::string& converterId;
+    FilmResult& result;
+    std::string* error;
+};
+
+// The MP4 of the run before is kept when it came from this converter and this source and
+// is still the file that run wrote.
+bool reuse_earlier(const FilmRun& run, const fs::path& mp4, FilmEntry& entry) {
+    const auto old = run.catalogue.find(entry.original);
+    std::error_code ec;
+    if (old == run.catalogue.end() || run.converterId != kConverterId ||
+        string_of(old->second, "fonte_sha256") != entry.fonteSha256 ||
+        !fs::is_regular_file(mp4, ec) || sha256_of_file(mp4) != string_of(old->second, "sha256")) {
+        return false;
+    }
+    entry.sha256 = string_of(old->second, "sha256");
+    take_figures(old->second, entry);
+    return true;
+}
+
+enum class Encoded { Yes, Absent, Failed };
+
+// A missing tool leaves this film and every later one absent (result.error says why);
+// any other failure fails the step.
+Encoded encode_film(const FilmRun& run, const fs::path& source, const fs::path& temp,
+                    const ConvertOptions& convert, FilmEntry& entry) {
+    if (!run.result.error.empty()) {
+        return Encoded::Absent;
+    }
+    std::string message;
+    std::error_code writeError;
+    const auto encode = [&writeError](const fs::path& film, const fs::path& output,
+                                      const ConvertOptions& o, SourceInfo& info, std::string* m) {
+        return convert_4xm(film, output, o, info, m, &writeError);
+    };
+    if (guarded(encode, source, temp, convert, entry.source, &message)) {
+        return Encoded::Yes;
+    }
+    if (writeError) {
+        run.result.writeError = writeError;
+        set_error(run.error, entry.original + ": nao foi possivel gravar " + to_utf8(temp) + " (" +
+                                 describe_error(writeError) + ")");
+        return Encoded::Failed;
+    }
+    if (!is_missing_tool_error(message)) {
+        set_error(run.error, entry.original + ": " + message);
+        return Encoded::Failed;
+    }
+    run.result.error = message;
+    if (run.options.log) {
+        run.options.log("filmes NAO convertidos: " + message +
+                        " (o jogo pula os filmes; corrija e gere de novo)");
+    }
+    return Encoded::Absent;
+}
+
+// The MP4 must decode to as many frames as the source has.
+bool verify_film(const FilmRun& run, const fs::path& source, const fs::path& temp,
+                 const ConvertOptions& convert, FilmEntry& entry) {
+    std::string message;
+    if (!guarded(verify_mp4, source, temp, convert, entry.verify, &message)) {
+        return set_error(run.error, entry.original + ": " + message);
+    }
+    if (entry.verify.sourceFrames != entry.verify.mp4Frames ||
+        entry.verify.sourceFrames != entry.source.frames) {
+        return set_error(run.error,
+                         entry.original + ": o MP4 tem " + std::to_string(entry.verify.mp4Frames) +
+                             " quadros, a fonte " + std::to_string(entry.verify.sourceFrames));
+    }
+    return true;
+}
+
+void log_converted(const FilmOptions& options, const FilmEntry& entry) {
+    if (!options.log) {
+        return;
+    }
+    char line[320];
+    std::snprintf(line, sizeof(line),
+                  "filme %s: %u quadros %ux%u, PSNR med %.2f min %.2f dB, audio atraso %d "
+                  "amostras SNR %.1f dB",
+                  entry.original.c_str(), entry.source.frames, entry.source.width,
+                  entry.source.height, entry.verify.psnrMean, entry.verify.psnrMin,
+                  entry.verify.audioDelaySamples, entry.verify.audioSnr);
+    options.log(line);
+}
+
+// One film from `source` into video/<entry.arquivo>: reused, converted, or left absent.
+// False when it fails the step (the error is set).
+bool convert_film(const FilmRun& run, const fs::path& source, FilmEntry& entry) {
+    const fs::path mp4 = run.video / entry.arquivo;
+    const std::string digest = sha256_of_file(source);
+    if (digest != entry.fonteSha256) {
+        return set_error(run.error,
+                         entry.original +
+                             ": a fonte nao confere com o manifesto dos dados (SHA-256 " + digest +
+                             ", esperado " + entry.fonteSha256 + ")");
+    }
+    if (reuse_earlier(run, mp4, entry)) {
+        ++run.result.reused;
+        return true;
+    }
+    const fs::path temp = run.video / path_from_utf8(entry.arquivo + ".tmp.mp4");
+    std::error_code ec;
+    fs::remove(temp, ec);
+    ConvertOptions convert = run.options.convert;
+    convert.cancel = run.options.cancel;
+    const Encoded encoded = encode_film(run, source, temp, convert, entry);
+    if (encoded == Encoded::Failed) {
+        return false;
+    }
+    if (encoded == Encoded::Absent) {
+        fs::remove(temp, ec);
+        entry.ausente = true;
+        return true;
+    }
+    if (run.options.verify && !verify_film(run, source, temp, convert, entry)) {
+        return false;
+    }
+    if (const std::error_code moved = replace_file(temp, mp4)) {
+        return write_failed(run.error, run.result, mp4, moved);
+    }
+    entry.sha256 = sha256_of_file(mp4);
+    log_converted(run.options, entry);
+    ++run.result.converted;
+    return true;
+}
+
+} // namespace
+
 bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResult& result,
                    std::string* error) {
     result = FilmResult{};
@@ -308,6 +446,7 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
     std::string converterId;
     const std::map<std::string, toml::table> catalogue =
         load_film_catalogue(video / "manifest.toml", converterId);
+    const FilmRun run{disc, video, options, catalogue, converterId, result, error};
 
     std::vector<FilmEntry> entries;
     std::set<std::string> usedNames; // lower case: Windows folders ignore case
@@ -321,95 +460,12 @@ bool convert_films(const fs::path& dataDir, const FilmOptions& options, FilmResu
         entry.fonteSha256 = films[i].second;
         entry.arquivo = unique_name(mp4_name_for(entry.original), usedNames);
         const fs::path source = disc / path_from_utf8(films[i].first);
-        const fs::path mp4 = video / entry.arquivo;
         if (options.progress) {
             options.progress(double(i) / double(n), entry.original);
         }
-        const std::string digest = sha256_of_file(source);
-        if (digest != entry.fonteSha256) {
-            return set_error(error,
-                             entry.original +
-                                 ": a fonte nao confere com o manifesto dos dados (SHA-256 " +
-                                 digest + ", esperado " + entry.fonteSha256 + ")");
+        if (!convert_film(run, source, entry)) {
+            return false;
         }
-
-        const auto old = catalogue.find(entry.original);
-        if (old != catalogue.end() && converterId == kConverterId &&
-            string_of(old->second, "fonte_sha256") == entry.fonteSha256 &&
-            fs::is_regular_file(mp4, ec) &&
-            sha256_of_file(mp4) == string_of(old->second, "sha256")) {
-            entry.sha256 = string_of(old->second, "sha256");
-            take_figures(old->second, entry);
-            ++result.reused;
-            entries.push_back(std::move(entry));
-            continue;
-        }
-
-        const fs::path temp = video / path_from_utf8(entry.arquivo + ".tmp.mp4");
-        fs::remove(temp, ec);
-        ConvertOptions convert = options.convert;
-        convert.cancel = options.cancel;
-        bool absent = !result.error.empty();
-        if (!absent) {
-            std::string message;
-            std::error_code writeError;
-            const auto convert_film = [&writeError](const fs::path& film, const fs::path& output,
-                                                    const ConvertOptions& o, SourceInfo& info,
-                                                    std::string* m) {
-                return convert_4xm(film, output, o, info, m, &writeError);
-            };
-            if (!guarded(convert_film, source, temp, convert, entry.source, &message)) {
-                if (writeError) {
-                    result.writeError = writeError;
-                    return set_error(error, entry.original + ": nao foi possivel gravar " +
-                                                to_utf8(temp) + " (" + describe_error(writeError) +
-                                                ")");
-                }
-                if (!is_missing_tool_error(message)) {
-                    return set_error(error, entry.original + ": " + message);
-                }
-                result.error = message;
-                if (options.log) {
-                    options.log("filmes NAO convertidos: " + message +
-                                " (o jogo pula os filmes; corrija e gere de novo)");
-                }
-                absent = true;
-            }
-        }
-        if (absent) {
-            fs::remove(temp, ec);
-            entry.ausente = true;
-            entries.push_back(std::move(entry));
-            continue;
-        }
-        if (options.verify) {
-            std::string message;
-            if (!guarded(verify_mp4, source, temp, convert, entry.verify, &message)) {
-                return set_error(error, entry.original + ": " + message);
-            }
-            if (entry.verify.sourceFrames != entry.verify.mp4Frames ||
-                entry.verify.sourceFrames != entry.source.frames) {
-                return set_error(error, entry.original + ": o MP4 tem " +
-                                            std::to_string(entry.verify.mp4Frames) +
-                                            " quadros, a fonte " +
-                                            std::to_string(entry.verify.sourceFrames));
-            }
-        }
-        if (const std::error_code moved = replace_file(temp, mp4)) {
-            return write_failed(error, result, mp4, moved);
-        }
-        entry.sha256 = sha256_of_file(mp4);
-        if (options.log) {
-            char line[320];
-            std::snprintf(line, sizeof(line),
-                          "filme %s: %u quadros %ux%u, PSNR med %.2f min %.2f dB, audio atraso %d "
-                          "amostras SNR %.1f dB",
-                          entry.original.c_str(), entry.source.frames, entry.source.width,
-                          entry.source.height, entry.verify.psnrMean, entry.verify.psnrMin,
-                          entry.verify.audioDelaySamples, entry.verify.audioSnr);
-            options.log(line);
-        }
-        ++result.converted;
         entries.push_back(std::move(entry));
     }
 
