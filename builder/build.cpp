@@ -157,9 +157,10 @@ void write_job_file(const fs::path& file, const std::string& bytes) {
     }
 }
 
-void validate_step(Job& job) {
-    const Request& request = job.request;
-    job.tracker.enter(Step::Validate);
+namespace {
+
+// Both discs, or a project to build from.
+void check_discs_chosen(const Request& request) {
     if (request.disc1.empty() && request.fromProject.empty()) {
         throw StepError(ErrorKind::MissingInput, "escolha as imagens CDI dos dois discos");
     }
@@ -167,56 +168,87 @@ void validate_step(Job& job) {
         throw StepError(ErrorKind::MissingInput,
                         "escolha as imagens CDI dos dois discos (disco 1 e disco 2)");
     }
+}
+
+void check_discs_exist(const Request& request) {
     for (const fs::path& disc : {request.disc1, request.disc2}) {
         std::error_code ec;
         if (!disc.empty() && !fs::is_regular_file(disc, ec)) {
             throw StepError(ErrorKind::DiscNotFound, "imagem nao encontrada: " + utf8(disc));
         }
     }
-    if (!request.out.empty()) {
-        check_project_folders(job);
+}
+
+// A project built from must be whole, and cannot be exported to in the same job.
+void check_source_project(const Job& job) {
+    if (!job.fromProject()) {
+        return;
     }
-    if (job.fromProject()) {
-        const std::string incomplete = check_project_complete(job.kit);
-        if (!incomplete.empty()) {
-            throw StepError(ErrorKind::Other, incomplete);
-        }
-        if (!request.projectDir.empty()) {
-            throw StepError(ErrorKind::Other,
-                            "escolha entre exportar um projeto e compilar a partir de um projeto");
-        }
+    const std::string incomplete = check_project_complete(job.kit);
+    if (!incomplete.empty()) {
+        throw StepError(ErrorKind::Other, incomplete);
     }
+    if (!job.request.projectDir.empty()) {
+        throw StepError(ErrorKind::Other,
+                        "escolha entre exportar um projeto e compilar a partir de um projeto");
+    }
+}
+
+// An export-only job needs a project folder to export to, and discs (not a project) to
+// export from.
+void check_export_only(const Job& job) {
+    const Request& request = job.request;
     if (request.exportOnly && (request.projectDir.empty() || job.fromProject())) {
         throw StepError(ErrorKind::MissingInput,
                         "so exportar: escolha a pasta do projeto (e o CDI de origem)");
     }
+}
+
+void check_build_type(const Request& request) {
     if (request.buildType != "Release" && request.buildType != "Debug") {
         throw StepError(ErrorKind::Other,
                         "tipo de build desconhecido: " + request.buildType + " (Release ou Debug)");
     }
+}
+
+void check_output_chosen(const Request& request) {
     if (request.out.empty()) {
         throw StepError(ErrorKind::MissingInput, "escolha a pasta de saida");
     }
+}
+
+void check_install_name(const Request& request) {
     if (!is_valid_install_name(request.name)) {
         throw StepError(ErrorKind::Other, "nome de instalacao invalido");
     }
-    const std::string maxUnits = std::to_string(kMaxFolderUnits);
+}
+
+// The Builder's own folder: the kit and SDL3 must fit the path limit and be whole.
+void check_builder_folder(const Job& job) {
     if (std::max(units(job.kit), units(job.sdl3)) > kMaxFolderUnits) {
         throw StepError(ErrorKind::Other,
-                        "o Builder esta numa pasta com caminho longo demais (maximo " + maxUnits +
+                        "o Builder esta numa pasta com caminho longo demais (maximo " +
+                            std::to_string(kMaxFolderUnits) +
                             " caracteres). Mova a pasta do Builder para um caminho mais curto.");
     }
     const std::string kitProblem = check_source_kit(job.kit, job.sdl3);
     if (!kitProblem.empty()) {
         throw StepError(ErrorKind::Other, kitProblem + " (reinstale o Builder)");
     }
+}
+
+void check_output_path_length(const Job& job) {
     if (units(job.out) > kMaxFolderUnits) {
         throw StepError(ErrorKind::PathTooLong,
                         "o caminho da pasta de saida e longo demais (" +
-                            std::to_string(units(job.out)) + " caracteres; maximo " + maxUnits +
+                            std::to_string(units(job.out)) + " caracteres; maximo " +
+                            std::to_string(kMaxFolderUnits) +
                             "). Escolha uma pasta mais curta, por exemplo C:\\Jogos\\Varnok.");
     }
-    check_output_folder(job);
+}
+
+// The output folder, writable, and the work folder inside it.
+void create_output_folders(Job& job) {
     std::error_code ec;
     fs::create_directories(job.out, ec);
     std::error_code dirError;
@@ -232,20 +264,49 @@ void validate_step(Job& job) {
                         "nao foi possivel criar " + utf8(job.work) + " (" + vk::describe_error(ec) +
                             ")");
     }
+}
+
+void lock_output_folder(Job& job) {
     if (!job.lock.acquire(job.work / ".vk-lock")) {
         throw StepError(ErrorKind::Busy, "outra execucao do Builder esta usando " + utf8(job.out) +
                                              "; espere ela terminar");
     }
-    remove_stale_staging(job);
+}
 
+// The log opens with what the job works on, and the compile cache it chose.
+void open_job_log(Job& job) {
     job.logFile.open(job.work / "builder.log", std::ios::out | std::ios::trunc);
     job.line("Varnok Builder, " + vk::local_time_text("%Y-%m-%d %H:%M:%S"));
-    job.line("imagem: " + utf8(request.disc1));
+    job.line("imagem: " + utf8(job.request.disc1));
     job.line("saida: " + utf8(job.out));
     job.line("kit: " + utf8(job.kit));
     job.cache = choose_cache_dir(job.out, job.work);
     job.line("cache de compilacao: " + utf8(job.cache));
     write_job_file(job.cache / ".vk-out", utf8(job.out) + "\n");
+}
+
+} // namespace
+
+void validate_step(Job& job) {
+    const Request& request = job.request;
+    job.tracker.enter(Step::Validate);
+    check_discs_chosen(request);
+    check_discs_exist(request);
+    if (!request.out.empty()) {
+        check_project_folders(job);
+    }
+    check_source_project(job);
+    check_export_only(job);
+    check_build_type(request);
+    check_output_chosen(request);
+    check_install_name(request);
+    check_builder_folder(job);
+    check_output_path_length(job);
+    check_output_folder(job);
+    create_output_folders(job);
+    lock_output_folder(job);
+    remove_stale_staging(job);
+    open_job_log(job);
 }
 
 void toolchain_step(Job& job) {
