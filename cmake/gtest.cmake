@@ -16,6 +16,24 @@ set(VK_GTEST_RESULTS ${CMAKE_BINARY_DIR}/gtest-results)
 file(MAKE_DIRECTORY ${VK_GTEST_RESULTS})
 set(_vk_case_watchdog ${CMAKE_CURRENT_LIST_DIR}/../tests/support/case_watchdog.cpp)
 
+# Test files are mostly assertion macros: unoptimised they compile several times
+# faster (under the sanitizers and with MinGW alike), and the code they test keeps the
+# build's optimisation.
+function(vk_test_code_options target)
+    target_compile_options(${target} PRIVATE -O0 -Winvalid-pch)
+endfunction()
+
+# What every GoogleTest program shares: the case bound, compiled once, and one
+# precompiled header (GoogleTest and the heavier standard headers the tests use) that
+# each program reuses, so no test file parses them again. A program reuses it only
+# with the same options, which vk_test_code_options gives both.
+add_library(vk_test_common OBJECT ${_vk_case_watchdog})
+target_link_libraries(vk_test_common PUBLIC GTest::gtest)
+target_precompile_headers(vk_test_common PRIVATE <gtest/gtest.h> <chrono> <filesystem> <fstream>
+                          <thread>)
+vk_warnings(vk_test_common)
+vk_test_code_options(vk_test_common)
+
 # vk_gtest_register(TARGET [SHARDS n] [TIMEOUT seconds] [CASE_TIMEOUT seconds]
 #                   [PROPERTIES name value...]): the cases of a GoogleTest program run in
 # n CTest tests <target>.shard1..n (GoogleTest's own sharding splits them), so the
@@ -33,7 +51,9 @@ function(vk_gtest_register target)
     if(NOT G_CASE_TIMEOUT)
         set(G_CASE_TIMEOUT 120)
     endif()
-    target_sources(${target} PRIVATE ${_vk_case_watchdog})
+    target_link_libraries(${target} PRIVATE vk_test_common)
+    target_precompile_headers(${target} REUSE_FROM vk_test_common)
+    vk_test_code_options(${target})
     set(results ${VK_GTEST_RESULTS})
     if(CMAKE_CROSSCOMPILING)
         set(results "Z:${VK_GTEST_RESULTS}")
@@ -57,11 +77,6 @@ function(vk_test name)
     add_executable(${name} ${T_UNPARSED_ARGUMENTS})
     vk_warnings(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} vk_test_support GTest::gtest_main)
-    if(VK_SANITIZE AND NOT WIN32)
-        # Test files are mostly assertion macros: unoptimised they compile several
-        # times faster under the sanitizers, and the code they test stays optimised.
-        target_compile_options(${name} PRIVATE -O0)
-    endif()
     set(options)
     foreach(option SHARDS TIMEOUT CASE_TIMEOUT)
         if(T_${option})
