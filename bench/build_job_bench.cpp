@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const std::wstring make = vk::quote_arg(vk::from_utf8(VK_SOURCE_ROOT "/scripts/demo-discs")) +
                               L" " + vk::quote_arg(vk::from_utf8(VK_MKDISC)) + L" " +
                               vk::quote_arg(vk::from_utf8(VK_MK4XM)) + L" " +
-                              vk::quote_arg(vk::from_utf8(vk::to_utf8(discs)));
+                              vk::quote_arg(vk::wide_from_path(discs));
     const vk::ProcessResult made = vk::run_process(make, L"", {}, {}, nullptr, false, 0);
     if (made.exitCode != 0) {
         std::fprintf(stderr, "build_job_bench: scripts/demo-discs failed\n");

@@ -31,10 +31,6 @@ const char* const kUsageText =
 
 namespace {
 
-std::filesystem::path to_path(const std::wstring& word) {
-    return vk::path_from_utf8(vk::to_utf8(word));
-}
-
 // A decimal number of at most 32 bits, after optional blanks and a plus sign. A minus
 // sign is refused: the usual unsigned conversion would turn "-1" into 4294967295
 // VBlanks, a boot test of more than two years.
@@ -93,7 +89,7 @@ ParseOutcome parse_console_args(const std::vector<std::wstring>& words, ConsoleO
                 if (!hasValue) {
                     return ParseOutcome::Usage;
                 }
-                *option.target = to_path(words[++i]);
+                *option.target = vk::path_from_wide(words[++i]);
                 matched = true;
                 break;
             }
@@ -113,8 +109,8 @@ ParseOutcome parse_console_args(const std::vector<std::wstring>& words, ConsoleO
             if (i + 2 >= words.size()) {
                 return ParseOutcome::Usage;
             }
-            options.audioIn = to_path(words[++i]);
-            options.audioOut = to_path(words[++i]);
+            options.audioIn = vk::path_from_wide(words[++i]);
+            options.audioOut = vk::path_from_wide(words[++i]);
         } else if (!hasValue) {
             return ParseOutcome::Usage;
         } else if (word == L"--verify-vblanks") {

@@ -20,10 +20,6 @@ using vk::cli::ConsoleOptions;
 std::atomic<bool> gCancel{false};
 std::atomic<bool> gFinished{false};
 
-std::string utf8(const std::filesystem::path& path) {
-    return vk::to_utf8(path);
-}
-
 int run_audio_mod(const ConsoleOptions& options) {
     std::string error;
     const auto sound = native::audio::load_sound(options.audioIn, &error);
@@ -33,22 +29,23 @@ int run_audio_mod(const ConsoleOptions& options) {
     }
     if (sound->channels != 1 && sound->channels != 2) {
         std::fprintf(stderr, "ERRO: %s tem %u canais; use mono ou estereo\n",
-                     utf8(options.audioIn).c_str(), unsigned(sound->channels));
+                     to_utf8(options.audioIn).c_str(), unsigned(sound->channels));
         return 1;
     }
     if (!native::audio::rate_fits_header(*sound)) {
         std::fprintf(stderr, "ERRO: %s tem %u Hz; taxa grande demais para o cabecalho do ADP\n",
-                     utf8(options.audioIn).c_str(), unsigned(sound->sampleRate));
+                     to_utf8(options.audioIn).c_str(), unsigned(sound->sampleRate));
         return 1;
     }
     const std::vector<uint8_t> bytes = native::audio::encode_adp(*sound);
     if (native::audio::write_adp(options.audioOut, bytes)) {
-        std::fprintf(stderr, "ERRO: nao foi possivel gravar %s\n", utf8(options.audioOut).c_str());
+        std::fprintf(stderr, "ERRO: nao foi possivel gravar %s\n",
+                     to_utf8(options.audioOut).c_str());
         return 1;
     }
     const size_t perChannel = sound->samples.size() / sound->channels;
     std::printf("%s: %u Hz, %u canal(is), %.1f s -> %zu bytes (ADPCM da AICA)\n",
-                utf8(options.audioOut).c_str(), unsigned(sound->sampleRate),
+                to_utf8(options.audioOut).c_str(), unsigned(sound->sampleRate),
                 unsigned(sound->channels), double(perChannel) / sound->sampleRate, bytes.size());
     return 0;
 }
@@ -117,9 +114,9 @@ int run_build(const ConsoleOptions& options) {
     gFinished = true;
     if (result.ok) {
         if (request.exportOnly) {
-            std::printf("exportado: %s\n", utf8(result.projectDir).c_str());
+            std::printf("exportado: %s\n", to_utf8(result.projectDir).c_str());
         } else {
-            std::printf("instalado: %s\n", utf8(result.exePath).c_str());
+            std::printf("instalado: %s\n", to_utf8(result.exePath).c_str());
             if (!result.warning.empty()) {
                 std::printf("aviso: %s\n", result.warning.c_str());
             }
@@ -128,7 +125,7 @@ int run_build(const ConsoleOptions& options) {
         return 0;
     }
     std::printf("falhou em \"%s\": %s\n", builder::step_label(result.step), result.message.c_str());
-    std::printf("log completo: %s\n", utf8(result.logPath).c_str());
+    std::printf("log completo: %s\n", to_utf8(result.logPath).c_str());
     std::fflush(stdout);
     return result.cancelled ? 3 : 1;
 }

@@ -3,8 +3,18 @@
 // error texts that the library's messages append.
 //
 // Windows wide strings are UTF-16; on other platforms wchar_t holds UTF-32 code
-// points. Ill-formed input (an unpaired surrogate, invalid UTF-8) is substituted with
-// U+FFFD, never rejected.
+// points.
+//
+// Which conversion substitutes and which throws:
+// - to_utf8, from_utf8, path_from_wide, wide_from_path and console_bytes_to_utf8 never
+//   throw: ill-formed input (an unpaired surrogate, invalid UTF-8, a host file name
+//   that is not UTF-8) comes out with U+FFFD in its place. Use them for what is shown,
+//   logged or handed to a child program.
+// - path_to_utf8 throws std::system_error where the path has no UTF-8 form (a Windows
+//   name with an unpaired surrogate); on the host port it returns the name's bytes as
+//   they are. Use it where a substituted name would point at another file.
+// - path_from_utf8 expects well-formed UTF-8: on Windows the standard library throws
+//   std::system_error for bytes that are not; on the host port they are the name.
 #pragma once
 
 #include <filesystem>
@@ -23,7 +33,7 @@ std::wstring from_utf8(const std::string& text);
 // otherwise decoded from the console's legacy code page.
 std::string console_bytes_to_utf8(const std::string& bytes);
 
-// The path's UTF-8 form; throws std::system_error for text that has none.
+// The path's UTF-8 form; throws std::system_error for a path that has none (above).
 std::string path_to_utf8(const std::filesystem::path& path);
 
 // A path from UTF-8 text. Never build a path from a wide string on the host port:

@@ -20,10 +20,6 @@ std::string file_name(const fs::path& p) {
     return to_utf8(p.filename());
 }
 
-std::wstring wide(const fs::path& p) {
-    return from_utf8(to_utf8(p));
-}
-
 std::wstring decimal(uint32_t v) {
     return from_utf8(std::to_string(v));
 }
@@ -143,14 +139,14 @@ bool probe_4xm(const fs::path& film, const ConvertOptions& options, SourceInfo& 
     }
     const fs::path absolute = fs::absolute(film, ec);
     const std::wstring command =
-        quote_arg(wide(ffprobe_path_for(options.ffmpeg))) +
+        quote_arg(wide_from_path(ffprobe_path_for(options.ffmpeg))) +
         L" -v error -show_entries stream=codec_type,width,height,r_frame_rate,sample_rate,"
         L"channels -of default=nw=1 " +
-        quote_arg(wide(absolute));
+        quote_arg(wide_from_path(absolute));
     std::vector<std::string> lines;
     const LineFunction onLine = [&](const std::string& line) { lines.push_back(line); };
-    const ProcessResult run =
-        run_process(command, wide(absolute.parent_path()), {}, onLine, options.cancel, false, 0);
+    const ProcessResult run = run_process(command, wide_from_path(absolute.parent_path()), {},
+                                          onLine, options.cancel, false, 0);
     if (!run.started) {
         return set_error(
             error, "nao foi possivel executar o ffprobe (instale o FFmpeg ou informe o caminho)");
@@ -167,16 +163,17 @@ bool probe_4xm(const fs::path& film, const ConvertOptions& options, SourceInfo& 
 
 std::wstring ffmpeg_video_command(const fs::path& ffmpeg, const fs::path& film,
                                   const SourceInfo& info) {
-    return quote_arg(wide(ffmpeg)) + L" -v error -nostdin -i " + quote_arg(wide(film)) +
-           L" -map 0:v:0 -fps_mode cfr -r " + decimal(info.fpsNum) + L"/" + decimal(info.fpsDen) +
+    return quote_arg(wide_from_path(ffmpeg)) + L" -v error -nostdin -i " +
+           quote_arg(wide_from_path(film)) + L" -map 0:v:0 -fps_mode cfr -r " +
+           decimal(info.fpsNum) + L"/" + decimal(info.fpsDen) +
            L" -f rawvideo -pix_fmt bgra pipe:1";
 }
 
 std::wstring ffmpeg_audio_command(const ConvertOptions& options, const fs::path& film,
                                   const SourceInfo& info) {
-    return quote_arg(wide(options.ffmpeg)) + L" -v error -nostdin -i " + quote_arg(wide(film)) +
-           L" -map 0:a:0 -f s16le -acodec pcm_s16le -ar " + decimal(options.audioRate) + L" -ac " +
-           decimal(info.channels) + L" pipe:1";
+    return quote_arg(wide_from_path(options.ffmpeg)) + L" -v error -nostdin -i " +
+           quote_arg(wide_from_path(film)) + L" -map 0:a:0 -f s16le -acodec pcm_s16le -ar " +
+           decimal(options.audioRate) + L" -ac " + decimal(info.channels) + L" pipe:1";
 }
 
 bool check_stream_fields(const SourceInfo& info, uint64_t fileBytes, const std::string& name,

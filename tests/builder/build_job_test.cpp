@@ -211,9 +211,9 @@ TEST_F(FullJob, FirstJobInstallsAVerifiedGame) {
     // The installed game runs on its own.
     std::vector<std::string> lines;
     const ProcessResult played = vk::run_process(
-        vk::quote_arg(vk::from_utf8(to_utf8(install() / kExe))) + L" --headless --vblanks 60",
-        vk::from_utf8(to_utf8(install())), {},
-        [&](const std::string& line) { lines.push_back(line); }, nullptr, false, 60000);
+        vk::quote_arg(vk::wide_from_path(install() / kExe)) + L" --headless --vblanks 60",
+        vk::wide_from_path(install()), {}, [&](const std::string& line) { lines.push_back(line); },
+        nullptr, false, 60000);
     EXPECT_EQ(played.exitCode, 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Varnok demo (disco 1)");

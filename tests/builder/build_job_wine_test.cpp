@@ -229,7 +229,7 @@ TEST(BuildJobWineTest, VkBuilderExeBuildsWithTheFakeVisualStudio) {
     for (const fs::path& arg :
          {fs::path("--disc"), discs / "disco1.cdi", fs::path("--disc2"), discs / "disco2.cdi",
           fs::path("--out"), out, fs::path("--vcvars"), vcvars}) {
-        command += L" " + vk::quote_arg(vk::from_utf8(to_utf8(arg)));
+        command += L" " + vk::quote_arg(vk::wide_from_path(arg));
     }
     std::vector<std::string> lines;
     const ProcessResult result = vk::run_process(

@@ -47,7 +47,7 @@ struct Reporting {
 
 std::wstring child_program(const std::string& name) {
     const auto exe = exe_dir() / (name + (test::kWindows ? ".exe" : ""));
-    return quote_arg(from_utf8(to_utf8(exe)));
+    return quote_arg(wide_from_path(exe));
 }
 
 std::vector<std::string> read_lines(const std::filesystem::path& path) {
@@ -311,11 +311,11 @@ TEST(RunCommand, DrivesProgressFromARealNinjaBuild) {
                          sources + ")\n");
     Reporting r;
     r.step = Step::Configure;
-    const auto q = [](const std::filesystem::path& p) { return quote_arg(from_utf8(to_utf8(p))); };
+    const auto q = [](const std::filesystem::path& p) { return quote_arg(wide_from_path(p)); };
     ASSERT_EQ(run_command(r.log,
                           q(tools.cmake) + L" -S " + q(dir / "src") + L" -B " + q(dir / "b") +
                               L" -G Ninja " +
-                              q(L"-DCMAKE_MAKE_PROGRAM=" + from_utf8(to_utf8(tools.ninja))),
+                              q(L"-DCMAKE_MAKE_PROGRAM=" + wide_from_path(tools.ninja)),
                           {}, tools.env, nullptr, 0),
               0)
         << tail_excerpt(r.tail);

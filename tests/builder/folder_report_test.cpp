@@ -15,10 +15,6 @@ using vk::test::write_file;
 
 const std::string kExe = install_platform::kGameExecutable;
 
-std::wstring wide(const fs::path& path) {
-    return from_utf8(to_utf8(path));
-}
-
 std::vector<ProblemKind> problem_kinds(const InspectReport& report) {
     std::vector<ProblemKind> kinds;
     for (const InspectProblem& problem : report.problems) {
@@ -48,9 +44,9 @@ TEST(InspectInstall, CompleteInstallationInItsNamedSubfolder) {
     fs::create_directories(install / "data");
     write_file(install / "instalacao.toml", "[saves]\nlocal = \"portatil\"\n");
 
-    const InspectReport report = inspect_folder(wide(tmp.path()), L"Varnok");
+    const InspectReport report = inspect_folder(wide_from_path(tmp.path()), L"Varnok");
     EXPECT_FALSE(report.isProject);
-    EXPECT_EQ(report.root, wide(install));
+    EXPECT_EQ(report.root, wide_from_path(install));
     EXPECT_TRUE(report.problems.empty());
     ASSERT_EQ(report.items.size(), 3u);
 
@@ -59,7 +55,7 @@ TEST(InspectInstall, CompleteInstallationInItsNamedSubfolder) {
     EXPECT_EQ(config.name, "instalacao.toml");
     EXPECT_EQ(config.state, ItemState::Ok);
     EXPECT_EQ(config.origin, ItemOrigin::Install);
-    EXPECT_EQ(config.file, wide(install / "instalacao.toml"));
+    EXPECT_EQ(config.file, wide_from_path(install / "instalacao.toml"));
     EXPECT_EQ(config.manifest, config.file);
     EXPECT_EQ(config.detail, "saves=portatil");
 
@@ -67,7 +63,7 @@ TEST(InspectInstall, CompleteInstallationInItsNamedSubfolder) {
     EXPECT_EQ(movies.kind, ItemKind::Movie);
     EXPECT_EQ(movies.state, ItemState::Pending);
     EXPECT_EQ(movies.origin, ItemOrigin::None);
-    EXPECT_EQ(movies.manifest, wide(install / "data" / "video" / "manifest.toml"));
+    EXPECT_EQ(movies.manifest, wide_from_path(install / "data" / "video" / "manifest.toml"));
     EXPECT_EQ(movies.detail, kMoviesDetail);
     EXPECT_EQ(movies.detail.size(), 79u);
 
@@ -75,7 +71,7 @@ TEST(InspectInstall, CompleteInstallationInItsNamedSubfolder) {
     EXPECT_EQ(audio.kind, ItemKind::Audio);
     EXPECT_EQ(audio.state, ItemState::Pending);
     EXPECT_EQ(audio.origin, ItemOrigin::None);
-    EXPECT_EQ(audio.manifest, wide(install / "data" / "audio" / "manifest.toml"));
+    EXPECT_EQ(audio.manifest, wide_from_path(install / "data" / "audio" / "manifest.toml"));
     EXPECT_TRUE(audio.file.empty());
     EXPECT_TRUE(audio.detail.empty());
 }
@@ -86,16 +82,16 @@ TEST(InspectInstall, FolderHoldingTheGameIsTheInstallationEvenWithANamedSubfolde
     // subfolder takes another name here.
     write_file(tmp / kExe, "exe");
     fs::create_directories(tmp / "Jogo");
-    const InspectReport report = inspect_folder(wide(tmp.path()), L"Jogo");
-    EXPECT_EQ(report.root, wide(tmp.path()));
+    const InspectReport report = inspect_folder(wide_from_path(tmp.path()), L"Jogo");
+    EXPECT_EQ(report.root, wide_from_path(tmp.path()));
     EXPECT_EQ(problem_kinds(report), std::vector<ProblemKind>{ProblemKind::NoData});
 }
 
 TEST(InspectInstall, WithoutGameOrSubfolderTheFolderItselfIsInspected) {
     TempDir tmp;
     write_file(tmp / "leftover.txt", "x");
-    const InspectReport report = inspect_folder(wide(tmp.path()), L"Varnok");
-    EXPECT_EQ(report.root, wide(tmp.path()));
+    const InspectReport report = inspect_folder(wide_from_path(tmp.path()), L"Varnok");
+    EXPECT_EQ(report.root, wide_from_path(tmp.path()));
     EXPECT_EQ(problem_kinds(report),
               (std::vector<ProblemKind>{ProblemKind::NoExe, ProblemKind::NoData}));
     EXPECT_EQ(report.problems[0].argument, kExe);
@@ -113,12 +109,12 @@ TEST(InspectInstall, WithoutGameOrSubfolderTheFolderItselfIsInspected) {
 TEST(InspectInstall, MissingFolderIsOneProblemAndNoRows) {
     TempDir tmp;
     const fs::path missing = tmp / "nowhere";
-    const InspectReport report = inspect_folder(wide(missing), L"Varnok");
+    const InspectReport report = inspect_folder(wide_from_path(missing), L"Varnok");
     EXPECT_TRUE(report.items.empty());
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_EQ(report.problems[0].kind, ProblemKind::NoInstall);
     EXPECT_EQ(report.problems[0].argument, to_utf8(missing));
-    EXPECT_EQ(report.root, wide(missing));
+    EXPECT_EQ(report.root, wide_from_path(missing));
 }
 
 TEST(InspectInstall, UnreadableSettingsAreAManifestProblemWithTheDefaultsShown) {
@@ -126,7 +122,7 @@ TEST(InspectInstall, UnreadableSettingsAreAManifestProblemWithTheDefaultsShown) 
     write_file(tmp / kExe, "exe");
     fs::create_directories(tmp / "data");
     write_file(tmp / "instalacao.toml", "[saves\nlocal = ");
-    const InspectReport report = inspect_folder(wide(tmp.path()), L"Varnok");
+    const InspectReport report = inspect_folder(wide_from_path(tmp.path()), L"Varnok");
     ASSERT_EQ(report.problems.size(), 1u);
     EXPECT_EQ(report.problems[0].kind, ProblemKind::Manifest);
     EXPECT_NE(report.problems[0].argument.find("instalacao.toml"), std::string::npos);
@@ -166,14 +162,14 @@ struct ProjectTree {
     void write_project_file(const std::string& text) {
         write_file(project / "vk-projeto.toml", text);
     }
-    InspectReport inspect() { return inspect_folder(wide(project), L"Varnok"); }
+    InspectReport inspect() { return inspect_folder(wide_from_path(project), L"Varnok"); }
 };
 
 TEST(InspectProject, ExportedProjectRowsInOrder) {
     ProjectTree tree;
     const InspectReport report = tree.inspect();
     EXPECT_TRUE(report.isProject);
-    EXPECT_EQ(report.root, wide(tree.project));
+    EXPECT_EQ(report.root, wide_from_path(tree.project));
     EXPECT_TRUE(report.problems.empty());
     ASSERT_EQ(report.items.size(), 6u);
 
@@ -181,14 +177,14 @@ TEST(InspectProject, ExportedProjectRowsInOrder) {
     EXPECT_EQ(functions.kind, ItemKind::Functions);
     EXPECT_EQ(functions.state, ItemState::Ok);
     EXPECT_EQ(functions.origin, ItemOrigin::Builder);
-    EXPECT_EQ(functions.file, wide(tree.project / "mapa_funcoes.tsv"));
+    EXPECT_EQ(functions.file, wide_from_path(tree.project / "mapa_funcoes.tsv"));
     EXPECT_EQ(functions.detail, "4 funcoes; call 2; entry 1; jump_table 1");
 
     const InspectItem& generated = report.items[1];
     EXPECT_EQ(generated.kind, ItemKind::Generated);
     EXPECT_EQ(generated.state, ItemState::Ok);
-    EXPECT_EQ(generated.file, wide(tree.project / "generated"));
-    EXPECT_EQ(generated.manifest, wide(tree.project / "generated" / "dispatch.cpp"));
+    EXPECT_EQ(generated.file, wide_from_path(tree.project / "generated"));
+    EXPECT_EQ(generated.manifest, wide_from_path(tree.project / "generated" / "dispatch.cpp"));
     EXPECT_EQ(generated.detail, "2 arquivos .cpp");
 
     const InspectItem& mods = report.items[2];
@@ -207,20 +203,20 @@ TEST(InspectProject, ExportedProjectRowsInOrder) {
     EXPECT_EQ(projectFile.name, "vk-projeto.toml");
     EXPECT_EQ(projectFile.state, ItemState::Unverified);
     EXPECT_EQ(projectFile.origin, ItemOrigin::Builder);
-    EXPECT_EQ(projectFile.file, wide(tree.resources));
+    EXPECT_EQ(projectFile.file, wide_from_path(tree.resources));
     EXPECT_EQ(projectFile.detail,
               "versao 1.2; recursos preparados (formato atual; conferidos ao compilar, sem o CDI)");
 
     const InspectItem& movies = report.items[5];
     EXPECT_EQ(movies.kind, ItemKind::Movie);
     EXPECT_EQ(movies.manifest,
-              wide(tree.resources / ".vk-build" / "data" / "video" / "manifest.toml"));
+              wide_from_path(tree.resources / ".vk-build" / "data" / "video" / "manifest.toml"));
 }
 
 TEST(InspectProject, OnlyGeneratedFuncsHeaderMakesAProject) {
     TempDir tmp;
     write_file(tmp / "generated" / "funcs.h", "");
-    const InspectReport report = inspect_folder(wide(tmp.path()), L"Varnok");
+    const InspectReport report = inspect_folder(wide_from_path(tmp.path()), L"Varnok");
     EXPECT_TRUE(report.isProject);
     ASSERT_EQ(report.items.size(), 5u);
     EXPECT_EQ(report.items[0].state, ItemState::Missing);

@@ -15,10 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring wide(const fs::path& p) {
-    return from_utf8(to_utf8(p));
-}
-
 const wchar_t kSep = test::kWindows ? L';' : L':';
 
 // The path with each component joined on its own, so that it prints with the
@@ -47,8 +43,9 @@ TEST(ToolchainParsing, SearchPathSkipsEmptyEntriesAndMatchesPathInAnyCase) {
     test::write_file(dir / "two" / "tool.exe", "x");
     test::write_file(dir / "three" / "tool.exe", "x");
     fs::create_directories(dir / "one" / "tool.exe"); // a folder, not the program
-    const std::wstring path = std::wstring(1, kSep) + wide(dir / "one") + kSep + kSep +
-                              wide(dir / "two") + kSep + wide(dir / "three") + kSep;
+    const std::wstring path = std::wstring(1, kSep) + wide_from_path(dir / "one") + kSep + kSep +
+                              wide_from_path(dir / "two") + kSep + wide_from_path(dir / "three") +
+                              kSep;
     EXPECT_EQ(search_path({{L"Path", path}}, L"tool.exe"), dir / "two" / "tool.exe");
     EXPECT_EQ(search_path({{L"pATH", path}}, L"tool.exe"), dir / "two" / "tool.exe");
     EXPECT_EQ(search_path({{L"Path", path}}, L"other.exe"), fs::path());
@@ -356,11 +353,11 @@ TEST_F(HostToolchain, FindsTheMachinesCmakeNinjaAndCompilers) {
         << tc.sdkVersion;
     EXPECT_TRUE(tc.crtDir.empty());
     EXPECT_TRUE(tc.vcvars.empty());
-    const fs::path cxx = path_from_utf8(to_utf8(find_env(tc.env, L"CXX")));
+    const fs::path cxx = path_from_wide(find_env(tc.env, L"CXX"));
     EXPECT_TRUE(cxx.is_absolute()) << to_utf8(cxx);
     EXPECT_TRUE(fs::is_regular_file(cxx));
     EXPECT_EQ(tc.installDir, cxx.parent_path());
-    EXPECT_TRUE(path_from_utf8(to_utf8(find_env(tc.env, L"CC"))).is_absolute());
+    EXPECT_TRUE(path_from_wide(find_env(tc.env, L"CC")).is_absolute());
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0], "compilador: " + to_utf8(cxx));
     EXPECT_EQ(log[1], "C++: " + tc.msvcVersion + ", C: " + tc.sdkVersion);
@@ -370,8 +367,8 @@ TEST_F(HostToolchain, NamesWhatPathLacks) {
     test::set_env("CC", "");
     test::set_env("CXX", "");
     const Toolchain real = find_toolchain({}, nullptr);
-    const auto cc = path_from_utf8(to_utf8(find_env(real.env, L"CC")));
-    const auto cxx = path_from_utf8(to_utf8(find_env(real.env, L"CXX")));
+    const auto cc = path_from_wide(find_env(real.env, L"CC"));
+    const auto cxx = path_from_wide(find_env(real.env, L"CXX"));
     struct Case {
         bool cmake, ninja, cxx, cc;
         const char* message;

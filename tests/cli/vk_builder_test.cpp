@@ -40,7 +40,7 @@ Outcome run_builder(const std::vector<std::string>& args, const EnvironmentMap& 
     }
     Outcome run;
     const ProcessResult result = vk::run_process(
-        command, vk::from_utf8(to_utf8(workDir)), env,
+        command, vk::wide_from_path(workDir), env,
         [&](const std::string& line) { run.output += line + "\n"; }, nullptr, false, 120000);
     EXPECT_TRUE(result.started);
     run.exitCode = result.exitCode;
@@ -125,7 +125,7 @@ TEST(VkBuilderTest, OutputFolderInAnInstallationIsRefusedUntouched) {
     write_file(installation / "saves" / "slot1.sav", "mine");
     write_file(dir / "arquivo" / "Varnok", "not a folder");
     EnvironmentMap env = vk::read_environment();
-    env[L"VK_BUILDER_CACHE"] = vk::from_utf8(to_utf8(dir / "cache"));
+    env[L"VK_BUILDER_CACHE"] = vk::wide_from_path(dir / "cache");
     const std::pair<fs::path, std::string> cases[] = {
         {installation, " e uma instalacao feita pelo Builder; escolha a pasta que a contem ("},
         {installation / "saves", " fica dentro da instalacao "},
@@ -155,10 +155,10 @@ TEST(VkBuilderTest, LogFilterAndVerboseMode) {
     write_file(dir / "d1.cdi", "x");
     write_file(dir / "d2.cdi", "x");
     EnvironmentMap env = vk::read_environment();
-    env[L"VK_BUILDER_CACHE"] = vk::from_utf8(to_utf8(dir / "cache"));
-    env[L"PATH"] = vk::from_utf8(to_utf8(dir / "vazio"));
+    env[L"VK_BUILDER_CACHE"] = vk::wide_from_path(dir / "cache");
+    env[L"PATH"] = vk::wide_from_path(dir / "vazio");
     // The fake vswhere location: none, so the Windows search fails too.
-    env[L"ProgramFiles(x86)"] = vk::from_utf8(to_utf8(dir / "vazio"));
+    env[L"ProgramFiles(x86)"] = vk::wide_from_path(dir / "vazio");
     const std::vector<std::string> args = {"--disc",  to_utf8(dir / "d1.cdi"),
                                            "--disc2", to_utf8(dir / "d2.cdi"),
                                            "--out",   to_utf8(dir / "saida")};

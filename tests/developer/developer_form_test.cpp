@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 using vk::builder::Result;
 using vk::builder::Step;
 
-std::wstring wide(const fs::path& path) {
-    return from_utf8(to_utf8(path));
-}
-
 class DeveloperForm : public ::testing::Test {
   protected:
     void SetUp() override { vk::ui::set_language("en-US"); }
@@ -159,8 +155,8 @@ TEST_F(DeveloperForm, ConfirmationBeforeABuild) {
     EXPECT_EQ(existing->text.key, "msg.existing");
     EXPECT_EQ(existing->icon, BoxIcon::Question);
     EXPECT_EQ(existing->text.args,
-              (std::vector<std::wstring>{wide(fs::path("out") / "Varnok"),
-                                         wide(fs::path("out") / "Varnok.anterior")}));
+              (std::vector<std::wstring>{wide_from_path(fs::path("out") / "Varnok"),
+                                         wide_from_path(fs::path("out") / "Varnok.anterior")}));
     EXPECT_FALSE(confirmation_for(ours, L"out", true));
 
     vk::builder::InstallTargetState foreign;
@@ -240,7 +236,7 @@ TEST_F(DeveloperForm, EndOfAFailedOrCancelledJob) {
     const std::wstring text = render(end.box->text);
     EXPECT_EQ(text, L"Failed at \"Compiling\".\n\nfalha na compilacao\n\nNo previously installed "
                     L"version was changed.\nFull log: " +
-                        wide(failed.logPath));
+                        wide_from_path(failed.logPath));
 
     Result cancelled = failed;
     cancelled.cancelled = true;
@@ -264,7 +260,7 @@ TEST_F(DeveloperForm, FailedInstallationThatMovedThePreviousOneSaysWhere) {
     ASSERT_TRUE(end.box);
     EXPECT_EQ(end.box->text.key, "dev.msg.failed_moved");
     const std::wstring text = render(end.box->text);
-    EXPECT_NE(text.find(wide(r.previousMovedTo)), std::wstring::npos);
+    EXPECT_NE(text.find(wide_from_path(r.previousMovedTo)), std::wstring::npos);
     EXPECT_EQ(text.find(L"No previously installed version was changed"), std::wstring::npos);
     EXPECT_EQ(text.rfind(L"Failed at \"Installing\".", 0), 0u);
 }

@@ -106,9 +106,9 @@ TEST(DeveloperOptions, TypeOtherThanExactlyDebugIsRelease) {
 TEST(DeveloperOptions, DefaultFoldersUnderDocuments) {
     DeveloperSettings s;
     apply_default_folders(s, fs::path("docs"));
-    EXPECT_EQ(s.out, from_utf8(to_utf8(fs::path("docs") / "Varnok Recompilado")));
+    EXPECT_EQ(s.out, wide_from_path(fs::path("docs") / "Varnok Recompilado"));
     EXPECT_EQ(s.recursos, s.out);
-    EXPECT_EQ(s.projeto, from_utf8(to_utf8(fs::path("docs") / "Varnok Projeto")));
+    EXPECT_EQ(s.projeto, wide_from_path(fs::path("docs") / "Varnok Projeto"));
 
     DeveloperSettings bare;
     apply_default_folders(bare, {});
@@ -130,9 +130,9 @@ TEST(DeveloperOptions, InitialFormFromNothingSaved) {
     const StartOptions o = read({}, none);
     const FormFields f = initial_form(o);
     EXPECT_EQ(o.settings.area, 1);
-    EXPECT_EQ(f.buildOut, from_utf8(to_utf8(fs::path("docs") / "Varnok Recompilado")));
+    EXPECT_EQ(f.buildOut, wide_from_path(fs::path("docs") / "Varnok Recompilado"));
     EXPECT_EQ(f.exportResources, f.buildOut);
-    EXPECT_EQ(f.exportProject, from_utf8(to_utf8(fs::path("docs") / "Varnok Projeto")));
+    EXPECT_EQ(f.exportProject, wide_from_path(fs::path("docs") / "Varnok Projeto"));
     EXPECT_TRUE(f.buildProject.empty());
     EXPECT_FALSE(f.debug);
 }
@@ -176,7 +176,7 @@ TEST(DeveloperOptions, BuildProjectFieldOnlyFromProjetoShowingTheBuildArea) {
 
 TEST(DeveloperOptions, KitCheckUsesTheKitsSdl3UnlessOneWasGiven) {
     EXPECT_EQ(sdl3_for_check(read({L"--kit", L"k"})),
-              from_utf8(to_utf8(fs::path("k") / "third_party" / "SDL3")));
+              wide_from_path(fs::path("k") / "third_party" / "SDL3"));
     EXPECT_EQ(sdl3_for_check(read({L"--sdl3", L"s"})), L"s");
 }
 

@@ -20,7 +20,7 @@ using Lines = std::vector<std::string>;
 
 std::wstring child_exe() {
     const auto exe = exe_dir() / (test::kWindows ? "vk_process_child.exe" : "vk_process_child");
-    return quote_arg(from_utf8(to_utf8(exe)));
+    return quote_arg(wide_from_path(exe));
 }
 
 struct ChildRun {
@@ -453,7 +453,7 @@ TEST(RunProcess, InheritsTheEnvironmentWhenNoneIsGiven) {
 
 TEST(RunProcess, StartsInTheWorkingFolder) {
     test::TempDir dir;
-    const ChildRun run = run_child("cwd", false, 0, nullptr, {}, from_utf8(to_utf8(dir.path())));
+    const ChildRun run = run_child("cwd", false, 0, nullptr, {}, wide_from_path(dir.path()));
     ASSERT_EQ(run.lines.size(), 1u);
     EXPECT_TRUE(std::filesystem::equivalent(path_from_utf8(run.lines[0]), dir.path()))
         << run.lines[0];
@@ -461,8 +461,7 @@ TEST(RunProcess, StartsInTheWorkingFolder) {
 
 TEST(RunProcess, MissingWorkingFolderDoesNotStart) {
     test::TempDir dir;
-    const ChildRun run =
-        run_child("cwd", false, 0, nullptr, {}, from_utf8(to_utf8(dir / "absent")));
+    const ChildRun run = run_child("cwd", false, 0, nullptr, {}, wide_from_path(dir / "absent"));
     EXPECT_EQ(run.result.exitCode, -1);
     EXPECT_FALSE(run.result.started);
     EXPECT_TRUE(run.lines.empty());

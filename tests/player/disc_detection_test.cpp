@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 using vk::test::TempDir;
 using vk::test::write_file;
 
-std::wstring wide(const fs::path& path) {
-    return vk::from_utf8(vk::to_utf8(path));
-}
-
 struct StemCase {
     const wchar_t* stem;
     int disc;
@@ -108,8 +104,8 @@ TEST(DiscDetectionTest, FillsBothFieldsFromAFolderHoldingEachPair) {
         write_file(dir / "readme.txt", "");
         std::wstring disc1, disc2;
         detectDiscImages(dir.path(), &disc1, &disc2);
-        EXPECT_EQ(disc1, wide(dir / pair.disc1)) << pair.disc1;
-        EXPECT_EQ(disc2, wide(dir / pair.disc2)) << pair.disc2;
+        EXPECT_EQ(disc1, wide_from_path(dir / pair.disc1)) << pair.disc1;
+        EXPECT_EQ(disc2, wide_from_path(dir / pair.disc2)) << pair.disc2;
     }
 }
 
@@ -128,8 +124,8 @@ TEST(DiscDetectionTest, TheYearInAStemNoLongerMakesDiscOneADiscTwo) {
     write_file(dir / "Varnok (2000) Disco 2.cdi", "2");
     std::wstring disc1, disc2;
     detectDiscImages(dir.path(), &disc1, &disc2);
-    EXPECT_EQ(disc1, wide(dir / "Varnok (2000) Disco 1.cdi"));
-    EXPECT_EQ(disc2, wide(dir / "Varnok (2000) Disco 2.cdi"));
+    EXPECT_EQ(disc1, wide_from_path(dir / "Varnok (2000) Disco 1.cdi"));
+    EXPECT_EQ(disc2, wide_from_path(dir / "Varnok (2000) Disco 2.cdi"));
 }
 
 TEST(DiscDetectionTest, OnlyFieldsToBeDetectedChange) {
@@ -138,11 +134,11 @@ TEST(DiscDetectionTest, OnlyFieldsToBeDetectedChange) {
     write_file(dir / "a2.cdi", "");
     std::wstring disc2 = L"kept";
     detectDiscImages(dir.path(), nullptr, &disc2);
-    EXPECT_EQ(disc2, wide(dir / "a2.cdi"));
+    EXPECT_EQ(disc2, wide_from_path(dir / "a2.cdi"));
 
     std::wstring disc1 = L"kept";
     detectDiscImages(dir.path(), &disc1, nullptr);
-    EXPECT_EQ(disc1, wide(dir / "a1.cdi"));
+    EXPECT_EQ(disc1, wide_from_path(dir / "a1.cdi"));
 }
 
 TEST(DiscDetectionTest, ASingleImageWithoutDiscNumberIsDiscOne) {
@@ -150,7 +146,7 @@ TEST(DiscDetectionTest, ASingleImageWithoutDiscNumberIsDiscOne) {
     write_file(dir / "Varnok.cdi", "");
     std::wstring disc1, disc2 = L"as saved";
     detectDiscImages(dir.path(), &disc1, &disc2);
-    EXPECT_EQ(disc1, wide(dir / "Varnok.cdi"));
+    EXPECT_EQ(disc1, wide_from_path(dir / "Varnok.cdi"));
     EXPECT_EQ(disc2, L"as saved");
 }
 
@@ -178,9 +174,9 @@ TEST(DiscDetectionTest, AFolderThatCannotBeListedChangesNothing) {
 TEST(DiscDetectionTest, ASavedImageExistsOnlyAsARegularFile) {
     TempDir dir;
     write_file(dir / "d.cdi", "");
-    EXPECT_TRUE(discImageExists(wide(dir / "d.cdi")));
-    EXPECT_FALSE(discImageExists(wide(dir / "gone.cdi")));
-    EXPECT_FALSE(discImageExists(wide(dir.path())));
+    EXPECT_TRUE(discImageExists(wide_from_path(dir / "d.cdi")));
+    EXPECT_FALSE(discImageExists(wide_from_path(dir / "gone.cdi")));
+    EXPECT_FALSE(discImageExists(wide_from_path(dir.path())));
     EXPECT_FALSE(discImageExists(L""));
 }
 

@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 using vk::test::TempDir;
 using vk::test::write_file;
 
-std::wstring wide(const fs::path& path) {
-    return vk::from_utf8(vk::to_utf8(path));
-}
-
 // A program folder with two images, and a saved disc elsewhere.
 struct RecompilerStartupTest : ::testing::Test {
     RecompilerStartupTest() {
@@ -35,26 +31,27 @@ struct RecompilerStartupTest : ::testing::Test {
 
 TEST_F(RecompilerStartupTest, NoSettingsFillsBothDiscsAndTheDefaultFolder) {
     const StartupForm f = start({});
-    EXPECT_EQ(f.cdi, wide(program / "Disc 1.cdi"));
-    EXPECT_EQ(f.cdi2, wide(program / "Disc 2.cdi"));
-    EXPECT_EQ(f.out, wide(dir / "Documents" / "Varnok Recompilado"));
+    EXPECT_EQ(f.cdi, wide_from_path(program / "Disc 1.cdi"));
+    EXPECT_EQ(f.cdi2, wide_from_path(program / "Disc 2.cdi"));
+    EXPECT_EQ(f.out, wide_from_path(dir / "Documents" / "Varnok Recompilado"));
     EXPECT_EQ(f.kit, dir / "kit");
     EXPECT_TRUE(f.sdl3.empty());
     EXPECT_FALSE(f.portable || f.autoMode || f.languageForced);
 }
 
 TEST_F(RecompilerStartupTest, ASavedDiscThatExistsIsKept) {
-    const StartupForm f = start({wide(elsewhere / "mine1.cdi"), L"", L"C:\\out", "pt-BR"});
-    EXPECT_EQ(f.cdi, wide(elsewhere / "mine1.cdi"));
-    EXPECT_EQ(f.cdi2, wide(program / "Disc 2.cdi"));
+    const StartupForm f =
+        start({wide_from_path(elsewhere / "mine1.cdi"), L"", L"C:\\out", "pt-BR"});
+    EXPECT_EQ(f.cdi, wide_from_path(elsewhere / "mine1.cdi"));
+    EXPECT_EQ(f.cdi2, wide_from_path(program / "Disc 2.cdi"));
     EXPECT_EQ(f.out, L"C:\\out");
     EXPECT_EQ(f.requestedLanguage, "pt-BR");
     EXPECT_FALSE(f.languageForced);
 }
 
 TEST_F(RecompilerStartupTest, ASavedDiscThatWasDeletedIsDetectedAgain) {
-    const StartupForm f = start({wide(elsewhere / "deleted.cdi"), L"", L"", ""});
-    EXPECT_EQ(f.cdi, wide(program / "Disc 1.cdi"));
+    const StartupForm f = start({wide_from_path(elsewhere / "deleted.cdi"), L"", L"", ""});
+    EXPECT_EQ(f.cdi, wide_from_path(program / "Disc 1.cdi"));
 }
 
 TEST_F(RecompilerStartupTest, AGivenDiscIsNeverDetectedEvenWhenMissing) {

@@ -16,9 +16,8 @@ namespace vk::test {
 inline bool make_folder_link(const std::filesystem::path& link,
                              const std::filesystem::path& target) {
     if constexpr (kWindows) {
-        const std::wstring command = L"cmd.exe /d /c mklink /J " +
-                                     quote_arg(from_utf8(to_utf8(link))) + L" " +
-                                     quote_arg(from_utf8(to_utf8(target)));
+        const std::wstring command = L"cmd.exe /d /c mklink /J " + quote_arg(wide_from_path(link)) +
+                                     L" " + quote_arg(wide_from_path(target));
         run_process(command, {}, {}, nullptr, nullptr, false, 60000);
     } else {
         std::error_code ec;

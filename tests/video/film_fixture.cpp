@@ -76,7 +76,7 @@ std::string minimal_4xm(uint32_t frames, uint32_t width, uint32_t height, size_t
 
 std::wstring fake_ffmpeg_command(long outBytes, long errBytes, long sleepMs, int exitCode) {
     const std::string exe = std::string("fake_ffmpeg") + (kWin32Handles ? ".exe" : "");
-    return quote_arg(from_utf8(to_utf8(exe_dir() / exe))) + L" " +
+    return quote_arg(wide_from_path(exe_dir() / exe)) + L" " +
            from_utf8(std::to_string(outBytes) + " " + std::to_string(errBytes) + " " +
                      std::to_string(sleepMs) + " " + std::to_string(exitCode));
 }
@@ -86,7 +86,7 @@ std::vector<std::string> ffprobe_streams(const std::filesystem::path& file) {
     auto lines = run_lines(L"ffprobe -v error -count_frames -show_entries "
                            L"stream=codec_name,codec_type,width,height,r_frame_rate,"
                            L"nb_read_frames,sample_rate,channels -of default=nw=1 " +
-                               quote_arg(from_utf8(to_utf8(file))),
+                               quote_arg(wide_from_path(file)),
                            &code);
     EXPECT_EQ(code, 0);
     return lines;
