@@ -23,7 +23,8 @@ namespace vk::builder {
 Result build(const Request& request, const Callbacks& callbacks);
 
 // The compile cache folder for an absolute output folder: <base>/build/<fnv-1a hash>
-// under the first usable base. Throws StepError kind 14 when none is usable.
+// under the first usable base. Throws StepError of kind `ErrorKind::Other` when none is
+// usable.
 std::filesystem::path choose_cache_dir(const std::filesystem::path& out,
                                        const std::filesystem::path& work);
 // The same with the owner check given: a base whose folders, from the candidate up to

@@ -83,9 +83,9 @@ class StepTracker {
 
 // Runs one child of the job: logs "> " and the command, logs every output line (and
 // hands it to `onLine` when set), honours the job's cancel flag. Returns the exit code
-// for the caller to judge; throws `Cancelled`, or `StepError` kind 14 for a child that
-// did not start ("nao foi possivel iniciar: ") or ran into `timeoutMs` ("tempo
-// esgotado: "). `env` empty: the child inherits the job's environment.
+// for the caller to judge; throws `Cancelled`, or `StepError` of kind `ErrorKind::Other` for a
+// child that did not start ("nao foi possivel iniciar: ") or ran into `timeoutMs` ("tempo esgotado:
+// "). `env` empty: the child inherits the job's environment.
 int run_command(BuildLog& log, const std::wstring& command, const std::wstring& workDir,
                 const EnvironmentMap& env, const LineFunction& onLine, uint32_t timeoutMs);
 

@@ -1,5 +1,5 @@
-// Steps 4 to 9 of a full build job: source folders the compiler tools can use, the
-// CMake configure and compile runs, the package in a staging folder, the three runs
+// Steps `Step::Configure` to `Step::Install` of a full build job: source folders the compiler tools
+// can use, the CMake configure and compile runs, the package in a staging folder, the three runs
 // that test the built game, and the swap into the installation.
 #include "builder/build_job.h"
 

@@ -36,8 +36,8 @@ enum class Step : int {
 const char* step_label(Step step);
 
 // Error kinds are plain ints: they travel in `StepError`, `Result.errorKind` and the
-// result of `classify_error`, and the end-user program maps kinds 2 to 14 onto its
-// own texts.
+// result of `classify_error`, and the end-user program maps the kinds from
+// `MissingInput` to `Other` onto its own texts.
 struct ErrorKind {
     static constexpr int None = 0;
     static constexpr int Cancelled = 1;
