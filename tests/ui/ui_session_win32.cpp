@@ -369,11 +369,26 @@ struct Session::State {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
-        if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                            CREATE_UNICODE_ENVIRONMENT, block.data(),
-                            cwd.empty() ? nullptr : cwd.c_str(), &si, &pi))
-            throw StepFailed("cannot start " + step.args[0] + " (error " +
-                             std::to_string(GetLastError()) + ")");
+        // Wine on a loaded machine now and then fails a start with ERROR_INTERNAL_ERROR
+        // before the program ran a line of its own; that says nothing about the program,
+        // so such a start is tried again, a few times at most. Any other error stands.
+        DWORD error = ERROR_SUCCESS;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                               CREATE_UNICODE_ENVIRONMENT, block.data(),
+                               cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
+                error = ERROR_SUCCESS;
+                break;
+            }
+            error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR)
+                break;
+            std::fprintf(stderr, "start: %s failed with error %lu, trying again\n",
+                         step.args[0].c_str(), static_cast<unsigned long>(error));
+        }
+        if (error != ERROR_SUCCESS)
+            throw StepFailed("cannot start " + step.args[0] + " (error " + std::to_string(error) +
+                             ")");
         CloseHandle(pi.hThread);
         process = pi.hProcess;
         pid = pi.dwProcessId;
