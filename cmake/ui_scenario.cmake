@@ -43,9 +43,11 @@ function(vk_ui_scenario name script)
                  COMMAND ${VK_UI_RUN} ${VK_WINE} ${dpi} ${CMAKE_CURRENT_BINARY_DIR}/${test}.out
                          ${CMAKE_BINARY_DIR}/screens $<TARGET_FILE:vk-ui-driver>
                          ${args} --var DPI=${dpi} ${script_path})
-        # One X display for every scenario: windows of two scenarios would overlap on it
-        # and spoil each other's screenshots and message boxes.
-        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK vk_ui_display SKIP_RETURN_CODE 77
-                                                TIMEOUT ${S_TIMEOUT} LABELS ui)
+        # One scenario at a time on each prefix's X display (scripts/test gives each DPI
+        # its own): windows of two scenarios would overlap on it and spoil each other's
+        # screenshots and message boxes. run-scenario also locks the display itself, for
+        # runs where both DPIs share one.
+        set_tests_properties(${test} PROPERTIES RESOURCE_LOCK vk_ui_display_${dpi}
+                                                SKIP_RETURN_CODE 77 TIMEOUT ${S_TIMEOUT} LABELS ui)
     endforeach()
 endfunction()
