@@ -54,6 +54,10 @@ function(vk_gtest_register target)
     target_link_libraries(${target} PRIVATE vk_test_common)
     target_precompile_headers(${target} REUSE_FROM vk_test_common)
     vk_test_code_options(${target})
+    # Test files compile in batches of eight, one translation unit each: the headers
+    # they share are parsed once per batch, which takes about half of the tests' compile
+    # time away. Helpers in different files of one program need different names.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     set(results ${VK_GTEST_RESULTS})
     if(CMAKE_CROSSCOMPILING)
         set(results "Z:${VK_GTEST_RESULTS}")

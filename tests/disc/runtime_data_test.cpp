@@ -400,13 +400,6 @@ TEST_F(Prepare, FileThatCannotBeWrittenIsNamed) {
     }
 }
 
-bool is_disk_full(const std::error_code& ec) {
-    if (vk::test::kWindows) {
-        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
-    }
-    return ec == std::errc::no_space_on_device;
-}
-
 // The disk fills while the files are extracted, or while the system sectors are stored:
 // the error carries the system's own (a full disk) and names what could not be written.
 TEST(PrepareOnAFullDisk, TheSystemsErrorAndTheDestinationAreTold) {
@@ -443,7 +436,7 @@ TEST(PrepareOnAFullDisk, TheSystemsErrorAndTheDestinationAreTold) {
             });
             ADD_FAILURE() << "no error; " << c.fillAt;
         } catch (const vk::disc::RuntimeDataError& e) {
-            EXPECT_TRUE(is_disk_full(e.code)) << c.fillAt << ": " << e.what();
+            EXPECT_TRUE(vk::test::is_disk_full(e.code)) << c.fillAt << ": " << e.what();
             const std::string what = e.what();
             const std::string ending = " (" + vk::describe_error(e.code) + ")";
             if (c.exact) {

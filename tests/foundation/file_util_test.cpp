@@ -275,15 +275,6 @@ TEST(FileUtilTest, CopyNewFileNamesTheFileAFailureConcerns) {
     EXPECT_FALSE(fs::exists(dir / "b"));
 }
 
-// What the system says when a disk is full: ERROR_DISK_FULL or ERROR_HANDLE_DISK_FULL
-// on Windows, ENOSPC on the host.
-bool is_disk_full(const std::error_code& ec) {
-    if (test::kWindows) {
-        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
-    }
-    return ec == std::errc::no_space_on_device;
-}
-
 // The library's copy reports a full disk as "Input/output error" naming the source;
 // ours says the disk is full and names the target, and leaves no partial copy.
 TEST(FileUtilTest, CopyNewFileReportsAFullDiskAsAFullDisk) {
@@ -295,7 +286,7 @@ TEST(FileUtilTest, CopyNewFileReportsAFullDiskAsAFullDisk) {
     test::write_file(dir / "big", std::string(3 * 1024 * 1024, 'x'));
     fs::path failed;
     const std::error_code ec = copy_new_file(dir / "big", disk / "big", failed);
-    EXPECT_TRUE(is_disk_full(ec)) << ec.value() << " " << ec.message();
+    EXPECT_TRUE(test::is_disk_full(ec)) << ec.value() << " " << ec.message();
     EXPECT_EQ(failed, disk / "big");
     EXPECT_FALSE(fs::exists(disk / "big"));
 
@@ -304,7 +295,7 @@ TEST(FileUtilTest, CopyNewFileReportsAFullDiskAsAFullDisk) {
         copy_entry(dir / "tree", disk / "tree");
         ADD_FAILURE() << "no exception";
     } catch (const fs::filesystem_error& e) {
-        EXPECT_TRUE(is_disk_full(e.code())) << e.code().value() << " " << e.what();
+        EXPECT_TRUE(test::is_disk_full(e.code())) << e.code().value() << " " << e.what();
         EXPECT_EQ(e.path1(), disk / "tree" / "a" / "big") << e.what();
     }
     // The space of the failed copies is free again.

@@ -11,13 +11,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool is_disk_full(const std::error_code& ec) {
-    if (test::kWindows) {
-        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
-    }
-    return ec == std::errc::no_space_on_device;
-}
-
 // Pieces of every size reach the file in order: small ones gathered, large ones (above
 // the writer's own buffer) written past it.
 TEST(FileWriteTest, OutputFileKeepsThePiecesInOrder) {
@@ -98,7 +91,7 @@ TEST(FileWriteTest, AFullDiskIsReportedAndTheEarlierFileKept) {
         }
         const std::string big(512 * 1024, 'x');
         const std::error_code replaced = replace_file_contents(disk / "catalogue", big);
-        EXPECT_TRUE(is_disk_full(replaced)) << leftFree << ": " << replaced.message();
+        EXPECT_TRUE(test::is_disk_full(replaced)) << leftFree << ": " << replaced.message();
         EXPECT_EQ(test::read_file(disk / "catalogue"), "old catalogue") << leftFree;
         EXPECT_FALSE(fs::exists(disk / "catalogue.tmp")) << leftFree;
 
@@ -106,7 +99,7 @@ TEST(FileWriteTest, AFullDiskIsReportedAndTheEarlierFileKept) {
         for (int k = 0; k < 64; ++k) {
             out.write(std::string(16 * 1024, 'y'));
         }
-        EXPECT_TRUE(is_disk_full(out.close())) << leftFree;
+        EXPECT_TRUE(test::is_disk_full(out.close())) << leftFree;
         fs::remove(disk / "stream");
     }
 }
@@ -120,7 +113,7 @@ TEST(FileWriteTest, ATemporaryFileOnAFullDeviceFailsAndGoes) {
     test::write_file(dir / "catalogue", "old catalogue");
     fs::create_symlink("/dev/full", dir / "catalogue.tmp");
     const std::error_code ec = replace_file_contents(dir / "catalogue", "new catalogue");
-    EXPECT_TRUE(is_disk_full(ec)) << ec.message();
+    EXPECT_TRUE(test::is_disk_full(ec)) << ec.message();
     EXPECT_EQ(test::read_file(dir / "catalogue"), "old catalogue");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "catalogue.tmp")));
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace vk::test {
 
@@ -36,5 +37,8 @@ class SmallDisk {
 
 // Writes zeros into `file` until the disk is full; returns the bytes written.
 std::uint64_t fill_disk(const std::filesystem::path& file);
+
+// Whether `ec` is what the system says when a disk is full.
+bool is_disk_full(const std::error_code& ec);
 
 } // namespace vk::test

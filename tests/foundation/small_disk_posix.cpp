@@ -82,6 +82,10 @@ SmallDisk::~SmallDisk() {
     }
 }
 
+bool is_disk_full(const std::error_code& ec) {
+    return ec == std::errc::no_space_on_device;
+}
+
 std::uint64_t fill_disk(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {

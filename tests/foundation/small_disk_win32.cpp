@@ -77,6 +77,11 @@ SmallDisk::~SmallDisk() {
     }
 }
 
+// ERROR_DISK_FULL, or ERROR_HANDLE_DISK_FULL.
+bool is_disk_full(const std::error_code& ec) {
+    return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
+}
+
 std::uint64_t fill_disk(const std::filesystem::path& file) {
     std::ofstream out(file, std::ios::binary | std::ios::app);
     const std::vector<char> zeros(4096);

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "recomp/analysis_report.h"
+#include "tests/recomp/sample_image.h"
 #include "tests/support/temp_dir.h"
 
 namespace vk::recomp {
 namespace {
 
-constexpr uint32_t kBase = 0x8C010000;
-
-Image image_of(size_t size) {
+// An image of `size` zero bytes at kBase.
+Image zero_image(size_t size) {
     Image img;
     img.base = kBase;
     img.bytes.assign(size, 0);
@@ -66,7 +66,7 @@ AnalysisResult sample() {
 TEST(AnalysisReport, WritesTheFiveReports) {
     test::TempDir dir;
     const std::filesystem::path folder = dir / "a" / "analysis";
-    write_analysis_reports(image_of(17), sample(), folder);
+    write_analysis_reports(zero_image(17), sample(), folder);
 
     EXPECT_EQ(test::read_file(folder / "report.txt"),
               "funcoes: 2 (chamada 3, ponteiro no pool 4, ponteiro em dados 5, tabela de ponteiros "
@@ -108,7 +108,7 @@ TEST(AnalysisReport, DataRangesInTheCoverage) {
     r.reached = {kBase + 6};
     r.dataWords.addRange(kBase - 4, kBase + 10);
     r.dataWords.addRange(kBase + 14, uint64_t(1) << 32);
-    write_analysis_reports(image_of(18), r, dir.path());
+    write_analysis_reports(zero_image(18), r, dir.path());
     EXPECT_EQ(test::read_file(dir / "coverage.bin"), std::string("\2\2\2\1\2\0\0\2\2", 9));
 }
 
@@ -119,7 +119,7 @@ TEST(AnalysisReport, EmptyListsKeepTheirHeaders) {
     f.entry = kBase;
     f.origin = Origin::data_pointer;
     r.functions[kBase] = f;
-    write_analysis_reports(image_of(1), r, dir.path());
+    write_analysis_reports(zero_image(1), r, dir.path());
     const std::string report = test::read_file(dir / "report.txt");
     EXPECT_EQ(report.substr(report.size() - 9), "avisos:\r\n");
     const std::string functions = test::read_file(dir / "functions.tsv");
@@ -135,11 +135,11 @@ TEST(AnalysisReport, EmptyListsKeepTheirHeaders) {
 TEST(AnalysisReport, RewritesEveryFileAndFailsWhenTheFolderCannotBeMade) {
     test::TempDir dir;
     test::write_file(dir / "report.txt", std::string(5000, 'x'));
-    write_analysis_reports(image_of(4), AnalysisResult{}, dir.path());
+    write_analysis_reports(zero_image(4), AnalysisResult{}, dir.path());
     EXPECT_EQ(test::read_file(dir / "report.txt").find('x'), std::string::npos);
 
     test::write_file(dir / "file", "x");
-    EXPECT_THROW(write_analysis_reports(image_of(4), AnalysisResult{}, dir / "file" / "sub"),
+    EXPECT_THROW(write_analysis_reports(zero_image(4), AnalysisResult{}, dir / "file" / "sub"),
                  std::filesystem::filesystem_error);
 }
 

@@ -9,11 +9,10 @@
 
 #include "recomp/analysis.h"
 #include "recomp/cancel.h"
+#include "tests/recomp/sample_image.h"
 
 namespace vk::recomp {
 namespace {
-
-constexpr uint32_t kBase = 0x8C010000;
 
 // Instruction words.
 constexpr uint16_t NOP = 0x0009, RTS = 0x000B;

@@ -1,5 +1,7 @@
 #include "recomp/function_emitter.h"
 
+#include "tests/recomp/sample_image.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -9,19 +11,6 @@
 
 namespace vk::recomp {
 namespace {
-
-constexpr uint32_t kBase = 0x8C010000;
-
-// An image of SH-4 words at kBase.
-Image image_of(std::initializer_list<uint16_t> words) {
-    Image image;
-    image.base = kBase;
-    for (uint16_t w : words) {
-        image.bytes.push_back(uint8_t(w & 0xFF));
-        image.bytes.push_back(uint8_t(w >> 8));
-    }
-    return image;
-}
 
 std::set<uint32_t> at(std::initializer_list<uint32_t> offsets) {
     std::set<uint32_t> out;

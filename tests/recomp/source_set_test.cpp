@@ -3,6 +3,7 @@
 #include "foundation/text.h"
 #include "recomp/function_emitter.h"
 #include "recomp/write_error.h"
+#include "tests/recomp/sample_image.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kBase = 0x8C010000;
 const std::string kH =
     "// GERADO por vk-recomp a partir do executavel do usuario. NAO VERSIONAR.\n";
-
-Image image_of(std::initializer_list<uint16_t> words) {
-    Image image;
-    image.base = kBase;
-    for (uint16_t w : words) {
-        image.bytes.push_back(uint8_t(w & 0xFF));
-        image.bytes.push_back(uint8_t(w >> 8));
-    }
-    return image;
-}
 
 // Functions without instructions: their text needs no image.
 AnalysisResult empty_functions(uint32_t count) {

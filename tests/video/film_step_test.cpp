@@ -220,13 +220,6 @@ TEST(FilmStepTest, CancelAtTheStartOfAFilmKeepsTheOldCatalogue) {
     EXPECT_EQ(test::read_file(d.video() / "manifest.toml"), "old catalogue\n");
 }
 
-bool is_disk_full(const std::error_code& ec) {
-    if (test::kWindows) {
-        return ec.category() == std::system_category() && (ec.value() == 112 || ec.value() == 39);
-    }
-    return ec == std::errc::no_space_on_device;
-}
-
 // The catalogue cannot be written (the film left out for want of FFmpeg, so that only the
 // catalogue is written): the step fails with the system's error and the catalogue's
 // name, and the old catalogue stays as it was.
@@ -236,7 +229,7 @@ void expect_catalogue_write_fails(const fs::path& data, const char* what) {
     FilmResult result;
     std::string error;
     EXPECT_FALSE(convert_films(data, options, result, &error)) << what;
-    EXPECT_TRUE(is_disk_full(result.writeError)) << what << ": " << error;
+    EXPECT_TRUE(test::is_disk_full(result.writeError)) << what << ": " << error;
     EXPECT_EQ(error, "nao foi possivel gravar " + to_utf8(data / "video" / "manifest.toml") + " (" +
                          describe_error(result.writeError) + ")")
         << what;
