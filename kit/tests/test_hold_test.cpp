@@ -51,6 +51,7 @@ TEST_F(TestHoldTest, AMarkerNobodyRemovesEndsTheWaitAtTheLimit) {
     EXPECT_EQ(problem, "ninguem removeu o marcador de espera " +
                            std::string(name.begin(), name.end()) + " em 30 ms");
     EXPECT_FALSE(fs::exists(marker)) << "the marker stays behind";
+    EXPECT_TRUE(fs::is_empty(dir)) << "something of the marker stays behind";
 }
 
 TEST_F(TestHoldTest, AMarkerThatCannotBeMadeIsNamed) {
