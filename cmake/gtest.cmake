@@ -35,13 +35,14 @@ vk_warnings(vk_test_common)
 vk_test_code_options(vk_test_common)
 
 # vk_gtest_register(TARGET [SHARDS n] [TIMEOUT seconds] [CASE_TIMEOUT seconds]
-#                   [PROPERTIES name value...]): the cases of a GoogleTest program run in
-# n CTest tests <target>.shard1..n (GoogleTest's own sharding splits them), so the
-# program starts n times, not once per case plus a listing run. Each case is bounded
-# by CASE_TIMEOUT (120 s, tests/support/case_watchdog.cpp), which names a hung case;
-# TIMEOUT (600 s) bounds a whole shard. PROPERTIES go to every shard.
+#                   [RESOURCE_LOCK names...] [PROPERTIES name value...]): the cases of a
+# GoogleTest program run in n CTest tests <target>.shard1..n (GoogleTest's own sharding
+# splits them), so the program starts n times, not once per case plus a listing run.
+# Each case is bounded by CASE_TIMEOUT (120 s, tests/support/case_watchdog.cpp), which
+# names a hung case; TIMEOUT (600 s) bounds a whole shard. Every shard holds the
+# RESOURCE_LOCKs and gets the PROPERTIES (one value each).
 function(vk_gtest_register target)
-    cmake_parse_arguments(G "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "PROPERTIES" ${ARGN})
+    cmake_parse_arguments(G "" "SHARDS;TIMEOUT;CASE_TIMEOUT" "RESOURCE_LOCK;PROPERTIES" ${ARGN})
     if(NOT G_SHARDS)
         set(G_SHARDS 2)
     endif()
@@ -71,6 +72,9 @@ function(vk_gtest_register target)
         set_tests_properties(${test} PROPERTIES
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${G_SHARDS};GTEST_SHARD_INDEX=${index};VKTEST_CASE_SECONDS=${G_CASE_TIMEOUT}"
             TIMEOUT ${G_TIMEOUT} LABELS gtest ${G_PROPERTIES})
+        if(G_RESOURCE_LOCK)
+            set_property(TEST ${test} PROPERTY RESOURCE_LOCK ${G_RESOURCE_LOCK})
+        endif()
     endforeach()
 endfunction()
 
