@@ -285,8 +285,20 @@ struct Session::State {
     // focus, as the keyboard's does: its message loop (IsDialogMessageW, TranslateMessage)
     // sees it as typed. Posted, so a key that opens a box does not hold the driver; the
     // next step waits for what the key does.
+    // A closed box hands the activation back to its owner, but without a window manager
+    // the X server's late focus events can leave the program with no active window at
+    // all, which a user would end by a click on the window's title: the driver
+    // activates the main window as that click does (the focus then goes to the window
+    // itself, as after a box that did hand it back) before the key goes in.
     void postKey(UINT vk) {
-        GUITHREADINFO state = keyboardState();
+        GUITHREADINFO state{};
+        waitFor(kDefaultWait, [&] {
+            state = keyboardState();
+            if (state.hwndFocus || state.hwndActive)
+                return true;
+            SetForegroundWindow(main);
+            return false;
+        });
         HWND target = state.hwndFocus;
         UINT down = WM_KEYDOWN, up = WM_KEYUP;
         if (!target) {
@@ -560,6 +572,18 @@ struct Session::State {
         HWND control = GetDlgItem(box, button->second);
         if (!control)
             throw StepFailed("the message box has no " + step.args[0] + " button");
+        // A click on a box activates it before it presses the button. Wine activates a
+        // new box a moment after it is shown (the X server's focus event); a box closed
+        // before that leaves no active window behind, where a closed active box hands
+        // the activation back to its owner.
+        const DWORD boxThread = GetWindowThreadProcessId(box, nullptr);
+        const auto boxIsActive = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            return GetGUIThreadInfo(boxThread, &info) && info.hwndActive == box;
+        };
+        if (!waitFor(kDefaultWait, boxIsActive))
+            throw StepFailed("the message box never became the active window");
         // Posted: the box's owner may be busy until the answer has been handled.
         PostMessageW(control, BM_CLICK, 0, 0);
         HWND answered = box;
