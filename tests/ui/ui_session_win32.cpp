@@ -231,10 +231,16 @@ struct Session::State {
         return GetWindowThreadProcessId(main, nullptr);
     }
 
-    GUITHREADINFO keyboardState() {
-        GUITHREADINFO info{};
+    // The keyboard and activation state of a thread of the program.
+    static bool threadState(DWORD thread, GUITHREADINFO& info) {
+        info = GUITHREADINFO{};
         info.cbSize = sizeof info;
-        if (!GetGUIThreadInfo(windowThread(), &info))
+        return GetGUIThreadInfo(thread, &info) != 0;
+    }
+
+    GUITHREADINFO keyboardState() {
+        GUITHREADINFO info;
+        if (!threadState(windowThread(), info))
             throw StepFailed("cannot read the program's keyboard focus (error " +
                              std::to_string(GetLastError()) + ")");
         return info;
@@ -578,9 +584,8 @@ struct Session::State {
         // the activation back to its owner.
         const DWORD boxThread = GetWindowThreadProcessId(box, nullptr);
         const auto boxIsActive = [&] {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof info;
-            return GetGUIThreadInfo(boxThread, &info) && info.hwndActive == box;
+            GUITHREADINFO info;
+            return threadState(boxThread, info) && info.hwndActive == box;
         };
         if (!waitFor(kDefaultWait, boxIsActive))
             throw StepFailed("the message box never became the active window");
