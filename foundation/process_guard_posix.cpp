@@ -117,6 +117,9 @@ int find_members(pid_t self, pid_t programGroup) {
 
 // The trees of the runs still open, all at once.
 void end_open_trees(pid_t programGroup) {
+    if (watch.runCount == 0) {
+        return;
+    }
     for (int i = 0; i < watch.runCount; ++i) {
         const Message& run = watch.runs[i];
         watch.groups[watch.groupCount++] = run.pid;
