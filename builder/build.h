@@ -4,7 +4,10 @@
 //
 // Folders of one output folder <out>:
 //   <out>/<name>                    the installation
-//   <out>/<name>.new-<16 hex>       staging folders, marked by .vk-stage while unfinished
+//   <out>/<name>.new-<16 hex>       staging folders, marked by .vk-stage while unfinished;
+//                                   only while a job runs (a killed job's are removed by
+//                                   the next one: marked ones at its start, unmarked ones
+//                                   when its installation begins)
 //   <out>/.vk-build                 the work folder: builder.log, .vk-lock while a job
 //                                   runs, data/ (prepared game data), data.ok (the data
 //                                   stamp), analysis/ (the recompiler's reports)

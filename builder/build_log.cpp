@@ -40,17 +40,67 @@ constexpr StepShare kShares[] = {
 
 void BuildLog::line(const std::string& text) {
     std::lock_guard lock(mutex_);
+    push_tail(text);
+    write(text);
+}
+
+void BuildLog::record(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    write(text);
+}
+
+void BuildLog::keep_in_tail(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    push_tail(text);
+}
+
+void BuildLog::write(const std::string& text) {
     if (file_.good()) {
         file_ << text << kLineEnd;
         file_.flush();
     }
+    if (callbacks_.log) {
+        callbacks_.log(text);
+    }
+}
+
+void BuildLog::push_tail(const std::string& text) {
     tail_.push_back(text);
     if (tail_.size() > kTailLines) {
         tail_.pop_front();
     }
-    if (callbacks_.log) {
-        callbacks_.log(text);
+}
+
+void ChildLog::line(const std::string& text) {
+    // Once one line is held, every later one is too: the log keeps the child's order.
+    firstPartFull_ = firstPartFull_ || firstLines_ == kChildLogFirstLines ||
+                     firstBytes_ + text.size() > kChildLogPartBytes;
+    if (!firstPartFull_) {
+        ++firstLines_;
+        firstBytes_ += text.size();
+        log_.line(text);
+        return;
     }
+    log_.keep_in_tail(text);
+    last_.push_back(text);
+    lastBytes_ += text.size();
+    while (last_.size() > kChildLogLastLines || lastBytes_ > kChildLogPartBytes) {
+        lastBytes_ -= last_.front().size();
+        last_.pop_front();
+        ++leftOut_;
+    }
+}
+
+void ChildLog::finish() {
+    if (leftOut_ > 0) {
+        log_.record("(... " + std::to_string(leftOut_) + " linhas da saida omitidas no log ...)");
+    }
+    for (const auto& text : last_) {
+        log_.record(text);
+    }
+    last_.clear();
+    lastBytes_ = 0;
+    leftOut_ = 0;
 }
 
 std::string tail_excerpt(const std::deque<std::string>& tail) {
@@ -109,14 +159,21 @@ void StepTracker::enter(Step step) {
 int run_command(BuildLog& log, const std::wstring& command, const std::wstring& workDir,
                 const EnvironmentMap& env, const LineFunction& onLine, uint32_t timeoutMs) {
     log.line("> " + to_utf8(command));
+    ChildLog childLog(log);
     const LineFunction each = [&](const std::string& line) {
-        log.line(line);
+        childLog.line(line);
         if (onLine) {
             onLine(line);
         }
     };
-    const ProcessResult r =
-        run_process(command, workDir, env, each, log.callbacks().cancel, false, timeoutMs);
+    ProcessResult r;
+    try {
+        r = run_process(command, workDir, env, each, log.callbacks().cancel, false, timeoutMs);
+    } catch (...) {
+        childLog.finish();
+        throw;
+    }
+    childLog.finish();
     if (r.cancelled) {
         throw Cancelled{};
     }

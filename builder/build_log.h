@@ -24,6 +24,14 @@ namespace vk::builder {
 // Lines of the current step kept for failure excerpts.
 inline constexpr std::size_t kTailLines = 400;
 
+// What one child run adds to `builder.log` at most: its first lines, and at its end one
+// line with the count left out and its last lines; each of the two parts also holds at
+// most `kChildLogPartBytes`. (A boot test without a VBlank limit once wrote 10 MB a
+// second into the log.)
+inline constexpr std::size_t kChildLogFirstLines = 300;
+inline constexpr std::size_t kChildLogLastLines = 300;
+inline constexpr std::size_t kChildLogPartBytes = 1024 * 1024;
+
 class BuildLog {
   public:
     // `file` is a text-mode stream that may be closed (then only the tail and the
@@ -33,14 +41,42 @@ class BuildLog {
         : mutex_(mutex), file_(file), tail_(tail), callbacks_(callbacks) {}
 
     void line(const std::string& text);
+    // The two halves of `line`, for a child's output that the log keeps only in part:
+    // the file and the callback, and the tail.
+    void record(const std::string& text);
+    void keep_in_tail(const std::string& text);
 
     const Callbacks& callbacks() const { return callbacks_; }
 
   private:
+    void write(const std::string& text);
+    void push_tail(const std::string& text);
+
     std::mutex& mutex_;
     std::ofstream& file_;
     std::deque<std::string>& tail_;
     const Callbacks& callbacks_;
+};
+
+// The log of one child run, bounded as `kChildLogFirstLines` and the others say: the
+// first lines go to the log at once; every later one reaches only the tail (so failure
+// excerpts still show the child's last lines) and is held, the last of them, until
+// `finish` writes how many were left out and then the held lines.
+class ChildLog {
+  public:
+    explicit ChildLog(BuildLog& log) : log_(log) {}
+
+    void line(const std::string& text);
+    void finish();
+
+  private:
+    BuildLog& log_;
+    bool firstPartFull_ = false;
+    std::size_t firstLines_ = 0;
+    std::size_t firstBytes_ = 0;
+    std::deque<std::string> last_;
+    std::size_t lastBytes_ = 0;
+    std::uint64_t leftOut_ = 0;
 };
 
 // What failure messages append from the tail: the first 12 lines that contain "erro"
@@ -81,11 +117,12 @@ class StepTracker {
     ProgressMapper& progress_;
 };
 
-// Runs one child of the job: logs "> " and the command, logs every output line (and
-// hands it to `onLine` when set), honours the job's cancel flag. Returns the exit code
-// for the caller to judge; throws `Cancelled`, or `StepError` of kind `ErrorKind::Other` for a
-// child that did not start ("nao foi possivel iniciar: ") or ran into `timeoutMs` ("tempo esgotado:
-// "). `env` empty: the child inherits the job's environment.
+// Runs one child of the job: logs "> " and the command, logs its output lines as
+// `ChildLog` bounds them (and hands every line to `onLine` when set), honours the job's
+// cancel flag. Returns the exit code for the caller to judge; throws `Cancelled`, or
+// `StepError` of kind `ErrorKind::Other` for a child that did not start ("nao foi
+// possivel iniciar: ") or ran into `timeoutMs` ("tempo esgotado: "). `env` empty: the
+// child inherits the job's environment.
 int run_command(BuildLog& log, const std::wstring& command, const std::wstring& workDir,
                 const EnvironmentMap& env, const LineFunction& onLine, uint32_t timeoutMs);
 

@@ -420,7 +420,8 @@ void install_step(Job& job) {
     std::error_code ec;
     fs::remove(staging / ".vk-stage", ec);
     try {
-        install_package(staging, job.result.installDir, is_package_entry, job.callbacks.cancel);
+        install_package(staging, job.result.installDir, is_package_entry, job.callbacks.cancel,
+                        [&job](const std::string& text) { job.line(text); });
     } catch (const ArchiveError& e) {
         job.result.warning = e.what();
         job.line(std::string("AVISO: ") + e.what());

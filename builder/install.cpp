@@ -63,11 +63,13 @@ bool read_bytes(const fs::path& file, std::string& bytes) {
     return !in.bad();
 }
 
-// The journal only ever names "<N>.old-" and 16 lower-case hexadecimal digits; it is
-// outside input, so anything else is not followed.
-bool is_old_folder_name(const fs::path& candidate, const fs::path& installName) {
+// "<N>" + `infix` + 16 lower-case hexadecimal digits: the names of the folders a swap
+// and a package leave beside the installation. The journal is outside input, so a name
+// of any other shape in it is not followed.
+bool is_swap_folder_name(const fs::path& candidate, const fs::path& installName,
+                         const char* infix) {
     const platform::Name& text = candidate.native();
-    const platform::Name prefix = with_suffix(installName, ".old-").native();
+    const platform::Name prefix = with_suffix(installName, infix).native();
     if (text.size() != prefix.size() + 16 || text.compare(0, prefix.size(), prefix) != 0) {
         return false;
     }
@@ -120,7 +122,7 @@ void recover_leftovers(const fs::path& parent, const fs::path& install, InstallF
         }
         fs::path named;
         for (const fs::path& candidate : platform::journal_names(line)) {
-            if (!line.empty() && is_old_folder_name(candidate, installName)) {
+            if (!line.empty() && is_swap_folder_name(candidate, installName, ".old-")) {
                 named = candidate;
                 break;
             }
@@ -145,6 +147,36 @@ void recover_leftovers(const fs::path& parent, const fs::path& install, InstallF
         for (const Leftover& leftover : leftovers) {
             files.rename(leftover.dir, archive_name(parent, install));
         }
+    }
+}
+
+// Staging folders "<N>.new-*" other than this job's: a job killed while it carried the
+// player's files over, or between the renames of its swap, leaves its package there
+// without the marker that would have its staging guard remove it. They hold a whole
+// game, but only copies of the player's files, so they go; a folder of another name or
+// shape and a link stay. The journal never names one: it names "<N>.old-*" folders only.
+void remove_abandoned_staging(const fs::path& parent, const fs::path& install,
+                              const fs::path& staged, InstallFileSystem& files,
+                              const InstallLog& log) {
+    const fs::path installName = install.filename();
+    std::vector<fs::path> abandoned;
+    std::error_code ec;
+    for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path name = it->path().filename();
+        std::error_code statusError;
+        if (is_swap_folder_name(name, installName, ".new-") && name != staged.filename() &&
+            fs::is_directory(it->symlink_status(statusError)) && !files.is_link(it->path())) {
+            abandoned.push_back(it->path());
+        }
+    }
+    for (const fs::path& dir : abandoned) {
+        const std::error_code failure = files.remove_tree(dir);
+        if (!log) {
+            continue;
+        }
+        log(failure ? "AVISO: nao foi possivel remover o pacote abandonado " + to_utf8(dir) + " (" +
+                          describe_error(failure) + ")"
+                    : "pacote abandonado removido: " + to_utf8(dir));
     }
 }
 
@@ -367,19 +399,21 @@ void archive_previous_install(const fs::path& parent, const fs::path& install,
 
 void install_package(const fs::path& staged, const fs::path& install,
                      const std::function<bool(const fs::path&)>& isPackageEntry,
-                     const std::atomic<bool>* cancel) {
-    install_package(staged, install, isPackageEntry, cancel, real_install_file_system());
+                     const std::atomic<bool>* cancel, const InstallLog& log) {
+    install_package(staged, install, isPackageEntry, cancel, real_install_file_system(), log);
 }
 
 void install_package(const fs::path& stagedPath, const fs::path& installPath,
                      const std::function<bool(const fs::path&)>& isPackageEntry,
-                     const std::atomic<bool>* cancel, InstallFileSystem& files) {
+                     const std::atomic<bool>* cancel, InstallFileSystem& files,
+                     const InstallLog& log) {
     const fs::path staged = clean_install(stagedPath);
     const fs::path install = clean_install(installPath);
     const fs::path parent = install.parent_path();
     const fs::path journal = swap_journal_path(install);
 
     recover_leftovers(parent, install, files);
+    remove_abandoned_staging(parent, install, staged, files, log);
     write_package_files(staged, files);
     if (exists_quietly(install)) {
         carry_user_files(staged, install, isPackageEntry, files);

@@ -17,6 +17,10 @@
 //   P/N.old-<16 hex>         the previous installation while the swap runs
 //   P/N.anterior             the installation before the current one
 //   P/N.anterior-<YYYYmmdd-HHMMSS>-<6 hex>   older archives and archived leftovers
+//   P/N.new-<16 hex>         the staged package; one that a killed job left behind
+//                            (no marker: it was taken off when the installation began)
+//                            is removed by the next installation, after the journal
+//                            has put an interrupted swap's previous installation back
 //
 // The swap is: journal written; I renamed to N.old-*; the staged folder renamed to I;
 // journal removed; N.old-* renamed to N.anterior. A swap interrupted between the two
@@ -78,17 +82,22 @@ class ArchiveError : public std::runtime_error {
 InstallTargetState inspect_install_target(const std::filesystem::path& base,
                                           const std::wstring& name);
 
+// Lines for the job's log.
+using InstallLog = std::function<void(const std::string&)>;
+
 // Installs the staged folder as `install`. `isPackageEntry` decides, for a previous
 // installation without a package list, which of its entries were the package's (may
 // be empty: then everything is the user's). The cancel flag is read once, before the
-// swap. Throws SwapCancelled, SwapError, ArchiveError, std::runtime_error or
+// swap. Abandoned staging folders it removes are named in `log` (may be empty).
+// Throws SwapCancelled, SwapError, ArchiveError, std::runtime_error or
 // std::filesystem::filesystem_error.
 void install_package(const std::filesystem::path& staged, const std::filesystem::path& install,
                      const std::function<bool(const std::filesystem::path&)>& isPackageEntry,
-                     const std::atomic<bool>* cancel);
+                     const std::atomic<bool>* cancel, const InstallLog& log = {});
 void install_package(const std::filesystem::path& staged, const std::filesystem::path& install,
                      const std::function<bool(const std::filesystem::path&)>& isPackageEntry,
-                     const std::atomic<bool>* cancel, InstallFileSystem& files);
+                     const std::atomic<bool>* cancel, InstallFileSystem& files,
+                     const InstallLog& log = {});
 
 // Whether an entry of an installation without a package list was the package's.
 bool is_package_entry(const std::filesystem::path& relative);

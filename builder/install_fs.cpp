@@ -14,6 +14,7 @@ namespace {
 class RealInstallFileSystem final : public InstallFileSystem {
   public:
     std::error_code rename(const fs::path& from, const fs::path& to) override {
+        before_install_call("rename");
         std::error_code ec;
         if (fs::exists(fs::symlink_status(to, ec))) {
             return std::make_error_code(std::errc::file_exists);
@@ -22,12 +23,14 @@ class RealInstallFileSystem final : public InstallFileSystem {
     }
 
     std::error_code create_directories(const fs::path& dir) override {
+        before_install_call("create_directories");
         std::error_code ec;
         fs::create_directories(dir, ec);
         return ec;
     }
 
     std::error_code copy(const fs::path& from, const fs::path& to) override {
+        before_install_call("copy");
         if (is_link(from)) {
             return vk::copy_link(from, to);
         }
@@ -36,6 +39,7 @@ class RealInstallFileSystem final : public InstallFileSystem {
     }
 
     std::error_code write(const fs::path& file, const std::string& bytes) override {
+        before_install_call("write");
         errno = 0;
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         if (out) {
@@ -49,8 +53,16 @@ class RealInstallFileSystem final : public InstallFileSystem {
     }
 
     std::error_code remove(const fs::path& file) override {
+        before_install_call("remove");
         std::error_code ec;
         fs::remove(file, ec);
+        return ec;
+    }
+
+    std::error_code remove_tree(const fs::path& dir) override {
+        before_install_call("remove_tree");
+        std::error_code ec;
+        vk::remove_tree(dir, ec);
         return ec;
     }
 

@@ -30,6 +30,8 @@ class InstallFileSystem {
     // of the three is reported.
     virtual std::error_code write(const std::filesystem::path& file, const std::string& bytes) = 0;
     virtual std::error_code remove(const std::filesystem::path& file) = 0;
+    // Removes a folder with everything in it; a link inside is removed, never followed.
+    virtual std::error_code remove_tree(const std::filesystem::path& dir) = 0;
     // Whether the entry is a link (a junction on Windows): never entered, carried as a
     // link. A question, not a change, but asked here so that tests can show links
     // where the system cannot make them.
@@ -41,5 +43,12 @@ InstallFileSystem& real_install_file_system();
 
 // Platform half of the real rename: MoveFileExW on Windows, rename(2) on the host.
 std::error_code rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The real file system's calls, by kind ("rename", "copy", "write", "remove",
+// "remove_tree", "create_directories"), before each is made. On the host, VK_INSTALL_HOLD
+// set to KIND:N:MARKER holds the N-th call of that kind of the process: MARKER is
+// created and the call waits until it is removed, so that an end-to-end test can kill
+// the program at a chosen point of an installation. Nothing on Windows.
+void before_install_call(const char* kind);
 
 } // namespace vk::builder

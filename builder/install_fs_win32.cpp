@@ -11,4 +11,7 @@ std::error_code rename_entry(const std::filesystem::path& from, const std::files
     return {};
 }
 
+// The hold for the end-to-end kill tests exists on the host only.
+void before_install_call(const char*) {}
+
 } // namespace vk::builder

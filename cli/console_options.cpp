@@ -31,9 +31,11 @@ const char* const kUsageText =
 
 namespace {
 
-// A decimal number of at most 32 bits, after optional blanks and a plus sign. A minus
+// A decimal number from 1 to 2^32 - 1, after optional blanks and a plus sign. A minus
 // sign is refused: the usual unsigned conversion would turn "-1" into 4294967295
-// VBlanks, a boot test of more than two years.
+// VBlanks, a boot test of more than two years. 0 is refused too: the game then has no
+// VBlank limit, never prints the line the boot test waits for and runs into its
+// time-out.
 bool parse_vblanks(const std::wstring& text, uint32_t& value) {
     size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) {
@@ -51,6 +53,9 @@ bool parse_vblanks(const std::wstring& text, uint32_t& value) {
         if (number > UINT32_MAX) {
             return false;
         }
+    }
+    if (number == 0) {
+        return false;
     }
     // Anything after the number is ignored, as the standard conversion does.
     value = static_cast<uint32_t>(number);

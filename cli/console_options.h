@@ -22,7 +22,7 @@ struct ConsoleOptions {
 enum class ParseOutcome {
     Ok,
     Usage,          // unusable command line: print the usage text, exit 2
-    BadVblankCount, // --verify-vblanks without an unsigned decimal number that fits 32 bits
+    BadVblankCount, // --verify-vblanks without a decimal number from 1 to 4294967295
 };
 
 // The full usage text, 13 lines each ended by LF.

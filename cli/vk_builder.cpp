@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
         std::fputs(cli::kUsageText, stderr);
         return 2;
     case cli::ParseOutcome::BadVblankCount:
-        std::fprintf(stderr, "--verify-vblanks: \"%s\" nao e um numero de 0 a 4294967295\n",
+        std::fprintf(stderr, "--verify-vblanks: \"%s\" nao e um numero de 1 a 4294967295\n",
                      vk::to_utf8(badValue).c_str());
         return 2;
     case cli::ParseOutcome::Ok:

@@ -64,8 +64,24 @@ void OutputLineSplitter::append(const char* bytes, std::size_t count) {
         raw.clear();
     }
     std::size_t start = 0;
-    for (std::size_t lf = pending.find('\n'); lf != std::string::npos;
-         lf = pending.find('\n', start)) {
+    for (;;) {
+        const std::size_t lf = pending.find('\n', start);
+        const std::size_t end = lf == std::string::npos ? pending.size() : lf;
+        if (end - start > kMaxLineBytes) {
+            // The cut keeps a UTF-8 character whole: console bytes are judged piece by
+            // piece.
+            std::size_t cut = start + kMaxLineBytes;
+            while (cut > start + kMaxLineBytes - 3 &&
+                   (static_cast<unsigned char>(pending[cut]) & 0xC0) == 0x80) {
+                --cut;
+            }
+            emitLine(pending.substr(start, cut - start));
+            start = cut;
+            continue;
+        }
+        if (lf == std::string::npos) {
+            break;
+        }
         emitLine(pending.substr(start, lf - start));
         start = lf + 1;
     }

@@ -50,6 +50,11 @@ using EnvironmentMap = std::map<std::wstring, std::wstring>;
 
 using LineFunction = std::function<void(const std::string&)>;
 
+// The longest line a child's output is delivered in: a longer one arrives in pieces of
+// at most this many bytes, so a child that writes without a line feed cannot fill the
+// memory of the program that reads it.
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
+
 // Turns a child's output bytes into UTF-8 lines; lives for one run.
 struct OutputLineSplitter {
     const LineFunction* onLine = nullptr; // may point to an empty function

@@ -10,8 +10,11 @@
 //
 // A run whose child ends on its own kills what is left of the child's group, so a
 // background child cannot outlive the run, and reaps those of them that came to us.
+//
+// A watcher (process_guard_posix.h) ends the tree when this program dies during a run.
 #include "foundation/process.h"
 
+#include "foundation/process_guard_posix.h"
 #include "foundation/process_tree_posix.h"
 #include "foundation/scoped_fd_posix.h"
 #include "foundation/text.h"
@@ -468,6 +471,7 @@ std::vector<std::wstring> split_command_line(const std::wstring& commandLine) {
 ProcessResult run_process(const std::wstring& commandLine, const std::wstring& workDir,
                           const EnvironmentMap& env, const LineFunction& onLine,
                           const std::atomic<bool>* cancel, bool utf16, uint32_t timeoutMs) {
+    start_tree_watcher();
     become_subreaper();
     const std::vector<std::wstring> words = split_command_line(commandLine);
     if (words.empty() || words.front().empty()) {
@@ -478,6 +482,9 @@ ProcessResult run_process(const std::wstring& commandLine, const std::wstring& w
     if (!spawn_child(words, workDir, env, readEnd, pid)) {
         return {};
     }
+    // Declared before the reaper, so that the watcher lets the tree go only after the
+    // runner has ended it.
+    TreeGuard guard(pid);
     ScopedFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
     ProcessTree tree(pid);
     TreeReaper reaper(pid, tree);

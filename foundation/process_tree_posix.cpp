@@ -4,9 +4,7 @@
 #include "foundation/scoped_fd_posix.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -21,37 +19,97 @@ namespace vk {
 
 namespace {
 
+// Skips blanks, then reads one unsigned decimal word; false when there is none.
+bool next_number(const char*& p, unsigned long long& value) {
+    while (*p == ' ') {
+        ++p;
+    }
+    if (*p < '0' || *p > '9') {
+        return false;
+    }
+    for (value = 0; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    return true;
+}
+
+bool skip_word(const char*& p) {
+    while (*p == ' ') {
+        ++p;
+    }
+    if (*p == '\0') {
+        return false;
+    }
+    while (*p != ' ' && *p != '\0') {
+        ++p;
+    }
+    return true;
+}
+
+} // namespace
+
+// Plain system calls and hand-made text only: a watcher that runs after fork() reads
+// /proc through here too.
 bool read_process_entry(pid_t pid, ProcessEntry& entry) {
-    char path[40];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    ScopedFd fd(::open(path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    char path[32] = "/proc/";
+    char digits[16];
+    int count = 0;
+    for (auto n = static_cast<unsigned long>(pid); count == 0 || n != 0; n /= 10) {
+        digits[count++] = static_cast<char>('0' + n % 10);
+    }
+    char* out = path + 6;
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    for (const char* tail = "/stat"; *tail != '\0';) {
+        *out++ = *tail++;
+    }
+    *out = '\0';
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
     char text[1024];
-    const ssize_t got = ::read(fd.get(), text, sizeof text - 1);
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
     if (got <= 0) {
         return false;
     }
     text[got] = '\0';
     // The command name in parentheses may hold blanks and parentheses of its own.
-    const char* rest = std::strrchr(text, ')');
-    if (rest == nullptr) {
+    const char* p = nullptr;
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == ')') {
+            p = c + 1;
+        }
+    }
+    if (p == nullptr) {
         return false;
     }
-    int parent = 0, group = 0;
-    // Fields 3 to 5, then 22 (the start time); the 16 between are skipped as words.
-    if (std::sscanf(
-            rest + 1,
-            " %c %d %d %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %llu",
-            &entry.state, &parent, &group, &entry.start) != 4) {
+    while (*p == ' ') {
+        ++p;
+    }
+    entry.state = *p++;
+    // Fields 4 and 5, then 22 (the start time); the 16 between are skipped as words.
+    unsigned long long parent = 0, group = 0;
+    if (entry.state == '\0' || !next_number(p, parent) || !next_number(p, group)) {
+        return false;
+    }
+    for (int field = 6; field < 22; ++field) {
+        if (!skip_word(p)) {
+            return false;
+        }
+    }
+    if (!next_number(p, entry.start)) {
         return false;
     }
     entry.pid = pid;
-    entry.parent = parent;
-    entry.group = group;
+    entry.parent = static_cast<pid_t>(parent);
+    entry.group = static_cast<pid_t>(group);
     return true;
 }
+
+namespace {
 
 std::vector<ProcessEntry> list_processes() {
     std::vector<ProcessEntry> all;

@@ -44,6 +44,10 @@ struct ProcessEntry {
     bool ended() const { return state == 'Z' || state == 'X'; }
 };
 
+// False when the process is gone or its entry cannot be read. Safe after fork() in a
+// program with threads (no allocation, no lock).
+bool read_process_entry(pid_t pid, ProcessEntry& entry);
+
 // The processes of one run's tree: the child (the root), every descendant seen so far
 // and our adopted children in one of the tree's groups.
 class ProcessTree {

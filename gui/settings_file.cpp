@@ -88,7 +88,10 @@ bool write_settings_file(const fs::path& path, const std::string& header,
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
     fs::path temporary = path;
-    temporary += "." + vk::random_hex_token() + ".tmp";
+    // Appended piece by piece: GCC 12 at -O3 takes "." + a temporary string for an
+    // overlapping copy (a false -Wrestrict).
+    temporary += ".";
+    temporary += vk::random_hex_token() + ".tmp";
     if (disk.write(temporary, text) && disk.replace(temporary, path)) {
         return true;
     }

@@ -173,7 +173,12 @@ bool guarded(Work work, const fs::path& source, const fs::path& output,
 } // namespace
 
 std::string toml_quote(const std::string& text) {
-    return "\"" + vk::toml_escape(text) + "\"";
+    // Appended, not inserted in front of the escaped text: GCC 12 at -O3 takes that insert
+    // for an overlapping copy (a false -Wrestrict).
+    std::string quoted = "\"";
+    quoted += vk::toml_escape(text);
+    quoted += '"';
+    return quoted;
 }
 
 std::string film_catalogue_text(const std::vector<FilmEntry>& entries) {

@@ -123,6 +123,55 @@ TEST(BuildLog, LinesFromTwoThreadsNeverInterleave) {
     EXPECT_EQ(next[1], kLines);
 }
 
+// A child's lines as the log keeps them: the first part, the count left out, the last part.
+// Lines are "<n>" padded to `width` bytes with dots.
+TEST(ChildLog, KeepsTheFirstAndLastLinesWithinTheirCountsAndBytes) {
+    struct Case {
+        const char* name;
+        std::size_t lines, width;
+        std::size_t first, last; // lines kept in each part
+    };
+    constexpr std::size_t kWide = 64 * 1024;
+    const Case cases[] = {
+        {"fits", kChildLogFirstLines + kChildLogLastLines, 10, kChildLogFirstLines,
+         kChildLogLastLines},
+        {"short", 3, 10, 3, 0},
+        {"many lines", 100000, 10, kChildLogFirstLines, kChildLogLastLines},
+        {"one past the first part", kChildLogFirstLines + 1, 10, kChildLogFirstLines, 1},
+        // Lines of 64 KiB: 16 of them fill a part's megabyte.
+        {"long lines", 100, kWide, kChildLogPartBytes / kWide, kChildLogPartBytes / kWide},
+    };
+    for (const Case& c : cases) {
+        const auto text = [&c](std::size_t n) {
+            std::string t = std::to_string(n);
+            return t + std::string(c.width - t.size(), '.');
+        };
+        Reporting r;
+        ChildLog child(r.log);
+        for (std::size_t n = 0; n < c.lines; ++n) {
+            child.line(text(n));
+        }
+        child.finish();
+        std::vector<std::string> expected;
+        for (std::size_t n = 0; n < c.first; ++n) {
+            expected.push_back(text(n));
+        }
+        if (c.first + c.last < c.lines) {
+            expected.push_back("(... " + std::to_string(c.lines - c.first - c.last) +
+                               " linhas da saida omitidas no log ...)");
+        }
+        for (std::size_t n = c.lines - c.last; n < c.lines; ++n) {
+            expected.push_back(text(n));
+        }
+        EXPECT_EQ(r.logged, expected) << c.name;
+        // The tail has every line, in order, for the failure excerpt.
+        const std::size_t inTail = std::min(c.lines, kTailLines);
+        ASSERT_EQ(r.tail.size(), inTail) << c.name;
+        EXPECT_EQ(r.tail.front(), text(c.lines - inTail)) << c.name;
+        EXPECT_EQ(r.tail.back(), text(c.lines - 1)) << c.name;
+    }
+}
+
 // --- the excerpt ------------------------------------------------------------------------
 
 TEST(TailExcerpt, TakesTheFirstTwelveErrorLinesElseTheLastTwelve) {
@@ -289,6 +338,80 @@ TEST(RunCommand, TimeOutIsKind14AndCancelIsCancelled) {
     }
     r.cancel = true;
     EXPECT_THROW(run_command(r.log, slow, {}, {}, nullptr, 0), Cancelled);
+}
+
+// A child that prints far more than the log keeps: the file gets the first and last
+// lines and one line with the count between them, the step's own function and the tail
+// get every line.
+TEST(RunCommand, BoundsWhatAChildAddsToTheLogButHandsOnEveryLine) {
+    test::TempDir dir;
+    Reporting r;
+    r.file.open(dir / "builder.log");
+    constexpr std::size_t kPrinted = 200000;
+    const std::wstring command =
+        child_program("vk_process_child") + L" lines " + std::to_wstring(kPrinted);
+    std::size_t seen = 0;
+    bool inOrder = true;
+    const int code = run_command(
+        r.log, command, {}, {},
+        [&](const std::string& l) {
+            inOrder = inOrder && l == "line " + std::to_string(seen);
+            ++seen;
+        },
+        0);
+    r.file.close();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(seen, kPrinted);
+    EXPECT_TRUE(inOrder);
+
+    std::vector<std::string> expected{"> " + to_utf8(command)};
+    for (std::size_t n = 0; n < kChildLogFirstLines; ++n) {
+        expected.push_back("line " + std::to_string(n));
+    }
+    expected.push_back("(... " +
+                       std::to_string(kPrinted - kChildLogFirstLines - kChildLogLastLines) +
+                       " linhas da saida omitidas no log ...)");
+    for (std::size_t n = kPrinted - kChildLogLastLines; n < kPrinted; ++n) {
+        expected.push_back("line " + std::to_string(n));
+    }
+    EXPECT_EQ(r.logged, expected);
+    std::vector<std::string> onDisk;
+    for (const auto& line : read_lines(dir / "builder.log")) {
+        ASSERT_FALSE(line.empty());
+        ASSERT_EQ(line.back(), '\r');
+        onDisk.push_back(line.substr(0, line.size() - 1));
+    }
+    EXPECT_EQ(onDisk, expected);
+    EXPECT_LT(std::filesystem::file_size(dir / "builder.log"), 16u * 1024);
+
+    ASSERT_EQ(r.tail.size(), kTailLines);
+    EXPECT_EQ(r.tail.back(), "line " + std::to_string(kPrinted - 1));
+    std::string lastTwelve;
+    for (std::size_t n = kPrinted - 12; n < kPrinted; ++n) {
+        lastTwelve += "line " + std::to_string(n) + "\n";
+    }
+    EXPECT_EQ(tail_excerpt(r.tail), lastTwelve);
+}
+
+// A step's function that throws (a cancelled progress report) still leaves the held
+// last lines in the log.
+TEST(RunCommand, WritesTheHeldLinesWhenTheLineFunctionThrows) {
+    Reporting r;
+    const std::wstring command = child_program("vk_process_child") + L" lines 1000";
+    std::size_t seen = 0;
+    EXPECT_THROW(run_command(
+                     r.log, command, {}, {},
+                     [&](const std::string&) {
+                         if (++seen == 800) {
+                             throw Cancelled{};
+                         }
+                     },
+                     0),
+                 Cancelled);
+    ASSERT_EQ(r.logged.size(), 1 + kChildLogFirstLines + 1 + kChildLogLastLines);
+    EXPECT_EQ(r.logged[kChildLogFirstLines], "line " + std::to_string(kChildLogFirstLines - 1));
+    EXPECT_EQ(r.logged[kChildLogFirstLines + 1], "(... 200 linhas da saida omitidas no log ...)");
+    EXPECT_EQ(r.logged.back(), "line 799");
 }
 
 TEST(RunCommand, DrivesProgressFromARealNinjaBuild) {

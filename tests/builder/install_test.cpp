@@ -335,6 +335,113 @@ TEST_F(InstallTest, InterruptionEndsTheProcessForReal) {
               test::merged(test::package("1"), kUser));
 }
 
+// A job killed after its staging folder lost its marker leaves a whole package with
+// copies of the player's files beside the installation. The next installation removes
+// exactly those folders: its own staging folder, other names and shapes, links and the
+// folders of previous installations stay.
+TEST_F(InstallTest, AbandonedStagingFoldersAreRemoved) {
+    install(test::package("1"));
+    test::make_tree(dir(), kUser);
+    const Tree abandoned = test::merged(test::package("2"), kUser);
+    const std::vector<std::string> removed = {"Varnok.new-0123456789abcdef",
+                                              "Varnok.new-fedcba9876543210"};
+    for (const std::string& name : removed) {
+        test::make_tree(out() / name, abandoned);
+    }
+    test::make_tree(out() / removed[1], {{".vk-stage", "x"}});
+    std::vector<std::string> kept = {
+        "Varnokx.new-0123456789abcdef", "Outro.new-0123456789abcdef",
+        "Varnok.new-0123456789abcde",   "Varnok.new-0123456789abcdef0",
+        "Varnok.old-0123456789abcdef",  "Varnok.anterior-20260101-000000-abcdef",
+        "Varnok.new-1111111111111111", // shown as a link
+    };
+    if (!vk::test::kWindows) {
+        // Other folders only where names that differ in case are.
+        kept.insert(kept.end(), {"Varnok.new-0123456789ABCDEF", "varnok.new-0123456789abcdef"});
+    }
+    for (const std::string& name : kept) {
+        test::make_tree(out() / name, abandoned);
+    }
+    const fs::path staged = out() / "Varnok.new-aaaaaaaaaaaaaaaa";
+    test::make_tree(staged, test::package("3"));
+
+    FaultyFileSystem faulty;
+    faulty.pretendLinks.insert(out() / "Varnok.new-1111111111111111");
+    std::vector<std::string> log;
+    install_package(staged, dir(), is_package_entry, nullptr, faulty,
+                    [&](const std::string& line) { log.push_back(line); });
+
+    EXPECT_EQ(installed(), test::merged(test::package("3"), kUser));
+    for (const std::string& name : removed) {
+        EXPECT_FALSE(fs::exists(out() / name)) << name;
+    }
+    for (const std::string& name : kept) {
+        EXPECT_EQ(test::read_tree(out() / name), abandoned) << name;
+    }
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "pacote abandonado removido: " + to_utf8(out() / removed[0]),
+                       "pacote abandonado removido: " + to_utf8(out() / removed[1])}));
+}
+
+// A folder that cannot be removed is told in the log and costs the installation
+// nothing.
+TEST_F(InstallTest, AbandonedStagingThatCannotBeRemoved) {
+    install(test::package("1"));
+    const fs::path abandoned = out() / "Varnok.new-0123456789abcdef";
+    test::make_tree(abandoned, test::package("2"));
+    FaultyFileSystem faulty;
+    faulty.failAt(Op::RemoveTree, 1, access_denied_error());
+    std::vector<std::string> log;
+    install_package(stage(test::package("3")), dir(), is_package_entry, nullptr, faulty,
+                    [&](const std::string& line) { log.push_back(line); });
+    EXPECT_EQ(installed(), test::package("3"));
+    EXPECT_EQ(test::read_tree(abandoned), test::package("2"));
+    EXPECT_EQ(log, std::vector<std::string>{"AVISO: nao foi possivel remover o pacote abandonado " +
+                                            to_utf8(abandoned) + " (" +
+                                            describe_error(access_denied_error()) + ")"});
+}
+
+// Killed at each point of an installation whose staging folder has a real name; the
+// next one puts an interrupted swap's previous installation back before it removes
+// the abandoned package, so the player's files come from the installation.
+TEST_F(InstallTest, AbandonedStagingAfterEachInterruption) {
+    const std::pair<Op, int> points[] = {
+        {Op::Write, 1}, {Op::Copy, 2}, {Op::Write, 3}, {Op::Rename, 1}, {Op::Rename, 2},
+    };
+    for (const auto& [op, nth] : points) {
+        SCOPED_TRACE(::testing::Message() << "op " << static_cast<int>(op) << " call " << nth);
+        vk::test::TempDir tmp;
+        const fs::path install = tmp.path() / "Varnok";
+        const Tree user = {{"saves/a.sav", "a"}, {"saves/b.sav", "b"}, {"saves/c.sav", "c"}};
+        test::make_tree(tmp.path() / "first", test::package("1"));
+        install_package(tmp.path() / "first", install, is_package_entry, nullptr);
+        test::make_tree(install, user);
+
+        const fs::path killed = tmp.path() / ("Varnok.new-" + random_hex_token());
+        test::make_tree(killed, test::package("2"));
+        FaultyFileSystem faulty;
+        faulty.haltAt(op, nth);
+        EXPECT_THROW(install_package(killed, install, is_package_entry, nullptr, faulty),
+                     test::Halted);
+        ASSERT_TRUE(faulty.triggered());
+        ASSERT_TRUE(fs::exists(killed));
+
+        const fs::path next = tmp.path() / ("Varnok.new-" + random_hex_token());
+        test::make_tree(next, test::package("3"));
+        std::vector<std::string> log;
+        install_package(next, install, is_package_entry, nullptr,
+                        [&](const std::string& line) { log.push_back(line); });
+        EXPECT_EQ(test::without_markers(test::read_tree(install)),
+                  test::merged(test::package("3"), user));
+        EXPECT_EQ(test::without_markers(test::read_tree(tmp.path() / "Varnok.anterior")),
+                  test::merged(test::package("1"), user));
+        EXPECT_EQ(test::entry_names(tmp.path()),
+                  (std::vector<std::string>{"Varnok", "Varnok.anterior"}));
+        EXPECT_EQ(log, std::vector<std::string>{"pacote abandonado removido: " + to_utf8(killed)});
+    }
+}
+
 TEST_F(InstallTest, JournalRestoresBeforeLeftovers) {
     // The journal names one old folder; another marked one is older history.
     test::make_tree(out() / "Varnok.old-00000000000000aa",

@@ -20,7 +20,7 @@
 
 namespace vk::builder::test {
 
-enum class Op { Rename, CreateDirectories, Copy, Write, Remove };
+enum class Op { Rename, CreateDirectories, Copy, Write, Remove, RemoveTree };
 
 struct Halted {};
 
@@ -87,6 +87,12 @@ class FaultyFileSystem final : public InstallFileSystem {
             return *error;
         }
         return real_install_file_system().remove(file);
+    }
+    std::error_code remove_tree(const std::filesystem::path& dir) override {
+        if (auto error = check(Op::RemoveTree, dir, {})) {
+            return *error;
+        }
+        return real_install_file_system().remove_tree(dir);
     }
     bool is_link(const std::filesystem::path& entry) override {
         return pretendLinks.count(entry) != 0 || real_install_file_system().is_link(entry);

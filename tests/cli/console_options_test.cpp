@@ -100,10 +100,11 @@ TEST(ConsoleOptionsTest, UnusableCommandLines) {
 }
 
 // Read as an unsigned decimal: blanks and a plus sign before it, anything after it
-// ignored. A minus sign is refused rather than wrapped to 4294967295 - n.
+// ignored. A minus sign is refused rather than wrapped to 4294967295 - n, and 0 (no
+// VBlank limit: a boot test that can only end in its time-out) in every spelling.
 TEST(ConsoleOptionsTest, VblankCountIsAnUnsignedDecimal) {
     const std::pair<const wchar_t*, uint32_t> good[] = {
-        {L"+5", 5}, {L" \t+7xyz", 7}, {L"0", 0}, {L"4294967295", 4294967295u}, {L"+0030", 30},
+        {L"+5", 5}, {L" \t+7xyz", 7}, {L"1", 1}, {L"4294967295", 4294967295u}, {L"+0030", 30},
     };
     for (const auto& [text, value] : good) {
         ConsoleOptions o;
@@ -112,7 +113,8 @@ TEST(ConsoleOptionsTest, VblankCountIsAnUnsignedDecimal) {
         EXPECT_EQ(o.request.verifyVblanks, value) << vk::to_utf8(std::wstring(text));
     }
     for (const wchar_t* bad :
-         {L"-1", L"-0", L"+", L"++5", L"+-5", L"+ 5", L"abc", L"", L"4294967296", L"+4294967296"}) {
+         {L"-1", L"-0", L"+", L"++5", L"+-5", L"+ 5", L"abc", L"", L"4294967296", L"+4294967296",
+          L"0", L"+0", L" 000", L"0x10", L"0 "}) {
         ConsoleOptions o;
         std::wstring word;
         EXPECT_EQ(parse_console_args({L"--verify-vblanks", bad}, o, &word),

@@ -68,11 +68,13 @@ TEST(VkBuilderTest, UnusableCommandLinesPrintUsageAndExit2) {
         {{"--disc", "a.cdi", "--disc2", "b.cdi"}, kShortUsage},
         {{"--de-projeto", "p"}, kShortUsage},
         {{"--out", "x"}, kShortUsage},
-        // A minus sign or a number beyond 32 bits ends the program before anything runs.
+        // A minus sign, 0 or a number beyond 32 bits ends the program before anything runs.
         {{"--verify-vblanks", "-1", "--disc", "a", "--disc2", "b", "--out", "x"},
-         "--verify-vblanks: \"-1\" nao e um numero de 0 a 4294967295\n"},
+         "--verify-vblanks: \"-1\" nao e um numero de 1 a 4294967295\n"},
+        {{"--disc", "a", "--disc2", "b", "--out", "x", "--verify-vblanks", "0"},
+         "--verify-vblanks: \"0\" nao e um numero de 1 a 4294967295\n"},
         {{"--verify-vblanks", "4294967296"},
-         "--verify-vblanks: \"4294967296\" nao e um numero de 0 a 4294967295\n"},
+         "--verify-vblanks: \"4294967296\" nao e um numero de 1 a 4294967295\n"},
     };
     for (const Case& c : cases) {
         std::string joined;

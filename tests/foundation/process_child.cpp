@@ -5,6 +5,7 @@
 //   utf16 HEX      write the UTF-8 text given in hex as UTF-16LE
 //   sleep MS       pause
 //   spam           print numbered lines without pause, forever
+//   lines N        print the numbered lines "line 0" to "line N-1" without pause
 //   env NAME       print "NAME=value", or "NAME absent"
 //   envdump        print every variable as "name=value"
 //   cwd            print the current folder
@@ -90,6 +91,13 @@ int main(int argc, char** argv) {
             for (unsigned long n = 0;; ++n) {
                 put("line " + std::to_string(n) + "\n");
             }
+        } else if (word == "lines") {
+            const unsigned long count = std::stoul(next);
+            for (unsigned long n = 0; n < count; ++n) {
+                std::fputs(("line " + std::to_string(n) + "\n").c_str(), stdout);
+            }
+            std::fflush(stdout);
+            ++i;
         } else if (word == "env") {
             const auto env = vk::read_environment();
             const auto it = env.find(vk::from_utf8(next));

@@ -65,6 +65,14 @@ Lines split(const std::vector<std::string>& chunks, bool utf16) {
     return lines;
 }
 
+std::string repeat(const std::string& text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 struct SplitCase {
     const char* name;
     std::vector<std::string> chunks;
@@ -87,6 +95,32 @@ TEST(OutputLineSplitter, SplitsLinesAcrossChunks) {
         // U+1F600 as a surrogate pair whose halves arrive in different reads.
         {"utf16 surrogate pair split", {"\x3d\xd8"s, "\x00\xde\n\0"s}, true, {"\xf0\x9f\x98\x80"}},
         {"utf16 unpaired surrogate", {"\x00\xdc\n\0"s}, true, {"\xef\xbf\xbd"}},
+        // A child that writes without a line feed is delivered in bounded pieces, each
+        // UTF-8 character whole.
+        {"over-long line in pieces",
+         {std::string(kMaxLineBytes, 'x'), "yz\n"},
+         false,
+         {std::string(kMaxLineBytes, 'x'), "yz"}},
+        {"over-long unterminated line",
+         {std::string(2 * kMaxLineBytes + 5, 'x')},
+         false,
+         {std::string(kMaxLineBytes, 'x'), std::string(kMaxLineBytes, 'x'), "xxxxx"}},
+        {"line of exactly the bound",
+         {std::string(kMaxLineBytes, 'x') + "\n"},
+         false,
+         {std::string(kMaxLineBytes, 'x')}},
+        {"cut before a character",
+         {std::string(kMaxLineBytes - 1, 'x') + "\xc3\xa7!\n"},
+         false,
+         {std::string(kMaxLineBytes - 1, 'x'), "\xc3\xa7!"}},
+        {"cut before a 4-byte character",
+         {std::string(kMaxLineBytes - 3, 'x') + "\xf0\x9f\x98\x80", "!\n"},
+         false,
+         {std::string(kMaxLineBytes - 3, 'x'), "\xf0\x9f\x98\x80!"}},
+        {"utf16 over-long line",
+         {repeat("x\0"s, kMaxLineBytes + 1)},
+         true,
+         {std::string(kMaxLineBytes, 'x'), "x"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(split(c.chunks, c.utf16), c.expected) << c.name;
