@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "recomp/config.h"
@@ -56,6 +57,9 @@ struct Function {
     std::set<uint32_t> labels;     // addresses inside it that branches jump to
     // BRAF, BSRF, JMP or JSR address -> entry of the known function it reaches.
     std::map<uint32_t, uint32_t> resolved;
+    // BRAF or JMP address -> the label of this function its constant reaches: the
+    // compiler's branch to a label too far for BRA.
+    std::map<uint32_t, uint32_t> farBranches;
     std::set<uint32_t> tailCalls; // BRA and JMP leaving for another function's entry
     std::set<uint32_t> deadEnds;  // where tracing met data, an invalid word or a bad slot
     std::set<uint32_t> dispatch;  // register branches and calls left to run time
@@ -83,7 +87,7 @@ struct AnalysisStats {
     uint64_t unique = 0;  // size of `reached`
     uint64_t tables = 0;
     uint64_t heuristicTables = 0; // tables without a known bound
-    uint64_t resolved = 0;
+    uint64_t resolved = 0;        // register branches and calls: to functions and far branches
     uint64_t viaDispatch = 0;
     uint64_t deadEnds = 0;
     uint64_t dataWordCount = 0;
@@ -201,6 +205,9 @@ class Analyzer {
     bool acceptDataCandidate(uint32_t x);
     void collectPrologueCandidates();
     void fillStats();
+    void walkFunction(Function& f, std::vector<uint32_t>& stack,
+                      std::vector<std::pair<uint32_t, Insn>>& pending) const;
+    std::optional<uint32_t> farTarget(const Function& f, uint32_t address, const Insn& insn) const;
     std::optional<uint32_t> trackFrom(uint32_t q, unsigned reg, unsigned budget,
                                       const std::set<uint32_t>* labels,
                                       std::map<uint64_t, std::optional<uint32_t>>& memo) const;

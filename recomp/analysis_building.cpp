@@ -76,6 +76,12 @@ Analyzer::trackFrom(uint32_t q, unsigned reg, unsigned budget, const std::set<ui
             if (image->inMain(t, 4)) {
                 found = uint32_t(image->read16(t)) | (uint32_t(image->read16(t + 2)) << 16);
             }
+        } else if (insn->op == row::MOVW_PC && insn->n == reg) {
+            // gcc's branch beyond BRA's reach: a 16-bit displacement, then BRAF.
+            const uint32_t t = insn->target(p);
+            if (image->inMain(t, 2)) {
+                found = uint32_t(int32_t(int16_t(image->read16(t))));
+            }
         } else if (insn->op == row::MOVA && reg == 0) {
             found = insn->target(p);
         } else if (insn->op == row::OR && insn->n == reg) {
@@ -278,12 +284,10 @@ std::optional<JumpTable> Analyzer::recogniseJumpTable(uint32_t address, const In
     return std::nullopt;
 }
 
-void Analyzer::buildFunction(uint32_t entry, Origin origin) {
-    Function f;
-    f.entry = entry;
-    f.origin = origin;
-    std::vector<uint32_t> stack{entry};
-    std::vector<std::pair<uint32_t, Insn>> pending;
+// Follows straight code and branches from the stack; register branches and calls wait in
+// `pending` until the function's labels are known.
+void Analyzer::walkFunction(Function& f, std::vector<uint32_t>& stack,
+                            std::vector<std::pair<uint32_t, Insn>>& pending) const {
     while (!stack.empty()) {
         uint32_t a = stack.back();
         stack.pop_back();
@@ -326,7 +330,7 @@ void Analyzer::buildFunction(uint32_t entry, Origin origin) {
             }
             case row::BRA: {
                 const uint32_t t = insn->target(a);
-                if (t != entry && discovered.count(t) != 0) {
+                if (t != f.entry && discovered.count(t) != 0) {
                     f.tailCalls.insert(a);
                 } else {
                     f.labels.insert(t);
@@ -363,7 +367,46 @@ void Analyzer::buildFunction(uint32_t entry, Origin origin) {
             a = next;
         }
     }
+}
+
+// The label a BRAF or JMP reaches inside its own function, as a BRA would: its constant
+// is code that phase 1 traced and no other function's entry.
+std::optional<uint32_t> Analyzer::farTarget(const Function& f, uint32_t address,
+                                            const Insn& insn) const {
+    if (insn.op != row::BRAF && insn.op != row::JMP) {
+        return std::nullopt;
+    }
+    const auto v = trackConstant(address, insn.n, &f.labels);
+    if (!v) {
+        return std::nullopt;
+    }
+    const uint32_t x = image->resolve(insn.op == row::BRAF ? *v + address + 4 : *v);
+    if (x == 0 || !isCode(x) || (x != f.entry && discovered.count(x) != 0)) {
+        return std::nullopt;
+    }
+    return x;
+}
+
+void Analyzer::buildFunction(uint32_t entry, Origin origin) {
+    Function f;
+    f.entry = entry;
+    f.origin = origin;
+    std::vector<uint32_t> stack{entry};
+    std::vector<std::pair<uint32_t, Insn>> pending;
+    walkFunction(f, stack, pending);
+    // A far branch's target joins the function; its code may hold further far branches.
+    for (size_t done = 0; done < pending.size();) {
+        const auto [a, insn] = pending[done++];
+        if (const auto x = farTarget(f, a, insn); x && f.labels.insert(*x).second) {
+            stack.push_back(*x);
+            walkFunction(f, stack, pending);
+        }
+    }
     for (const auto& [a, insn] : pending) {
+        if (const auto x = farTarget(f, a, insn); x && f.insns.count(*x) != 0) {
+            f.farBranches[a] = *x;
+            continue;
+        }
         const auto v = trackConstant(a, insn.n, &f.labels);
         uint32_t x = 0;
         if (v) {

@@ -357,7 +357,18 @@ void Analyzer::traceReachable() {
                         }
                         result.jumpTables.emplace(a, std::move(*table));
                     } else if (const auto v = trackConstant(a, insn->n, nullptr)) {
-                        addFunction(insn->op == row::BRAF ? *v + a + 4 : *v, Origin::call, a);
+                        const uint32_t x = insn->op == row::BRAF ? *v + a + 4 : *v;
+                        const uint32_t e = image->resolve(x);
+                        // A BRAF's displacement reaches code of the same function (gcc's
+                        // far branch), unless that code is known as an entry already. A
+                        // JMP's absolute address is gcc's tail call as often as its
+                        // branch past 32 KiB: it stays an entry.
+                        if (insn->op == row::BRAF && e != 0 && (e & 1) == 0 &&
+                            discovered.count(e) == 0) {
+                            reach(e, a);
+                        } else {
+                            addFunction(x, Origin::call, a);
+                        }
                     }
                     stop = true;
                     break;
@@ -713,7 +724,7 @@ void Analyzer::fillStats() {
             break;
         }
         s.emitted += f.insns.size() + f.delaySlots.size();
-        s.resolved += f.resolved.size();
+        s.resolved += f.resolved.size() + f.farBranches.size();
         s.viaDispatch += f.dispatch.size();
         s.deadEnds += f.deadEnds.size();
     }

@@ -65,8 +65,8 @@ std::string functions_text(const AnalysisResult& a) {
     for (const auto& [entry, f] : a.functions) {
         t += address(entry) + '\t' + origin_name(f.origin) + '\t' +
              number(f.insns.size() + f.delaySlots.size()) + '\t' + number(f.labels.size()) + '\t' +
-             number(f.tailCalls.size()) + '\t' + number(f.resolved.size()) + '\t' +
-             number(f.dispatch.size()) + '\t' + number(f.deadEnds.size()) + '\t' +
+             number(f.tailCalls.size()) + '\t' + number(f.resolved.size() + f.farBranches.size()) +
+             '\t' + number(f.dispatch.size()) + '\t' + number(f.deadEnds.size()) + '\t' +
              (f.deadEnds.empty() ? std::string("-") : address(*f.deadEnds.begin())) + kEol;
     }
     return t;

@@ -239,6 +239,7 @@ std::string FunctionEmitter::emitInstruction(uint32_t pc, uint32_t next) {
                 emitDelaySlot(pc) + "\n";
         const auto table = analysis->jumpTables.find(pc);
         const auto resolved = function->resolved.find(pc);
+        const auto far = function->farBranches.find(pc);
         if (table != analysis->jumpTables.end()) {
             text += "      switch (::vk::sh4_phys(tgt)) {\n";
             std::set<uint32_t> seen;
@@ -251,6 +252,9 @@ std::string FunctionEmitter::emitInstruction(uint32_t pc, uint32_t next) {
             }
             text += "      default: ::vk::sh4_dispatch(c, " + hpc + ", tgt); return;\n";
             text += "      } }\n";
+        } else if (far != function->farBranches.end()) {
+            text += "      VK_EXPECT_TARGET(" + hpc + ", tgt, " + hex_literal(far->second) + ");\n";
+            text += "      " + emitGoto(far->second, pc) + " }\n";
         } else if (resolved != function->resolved.end()) {
             text += "      VK_EXPECT_TARGET(" + hpc + ", tgt, " + hex_literal(resolved->second) +
                     ");\n";

@@ -100,6 +100,15 @@ TEST_F(FpuTest, CompareConvertAndTruncate) {
     FABS(&c, 8, 0, 0);
     FNEG(&c, 8, 0, 0);
     EXPECT_EQ(getDouble(8), -0.1);
+    // A float in an odd register, negated while the FPU is in double mode: only it
+    // changes, not the even register beside it.
+    c.fr[0] = w32(2.0f);
+    c.fr[1] = w32(3.0f);
+    FNEG(&c, 1, 0, 0);
+    EXPECT_EQ(c.fr[1], w32(-3.0f));
+    FABS(&c, 1, 0, 0);
+    EXPECT_EQ(c.fr[1], w32(3.0f));
+    EXPECT_EQ(c.fr[0], w32(2.0f));
 }
 
 TEST_F(FpuTest, MovesOfBothSizesAndBanks) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <random>
 
 #include "recomp/analysis.h"
@@ -212,6 +213,41 @@ TEST(TrackConstant, CombinesOrAndIgnoresLiteralsOfRelocatedRegions) {
     img.relocated.push_back({0x8C200000, kBase, uint32_t(img.bytes.size())});
     Analyzer an(img, opts);
     EXPECT_EQ(an.trackConstant(0x8C200000 + (use - kBase), 2, nullptr), std::nullopt);
+}
+
+// gcc's far branch loads a signed 16-bit displacement with MOVW_PC; the literal counts
+// only where it is the file's own bytes.
+TEST(TrackConstant, ReadsSignExtendedWordLiteralsOfTheMainImage) {
+    struct Case {
+        const char* name;
+        uint16_t literal;
+        bool pastTheEnd;
+        bool relocated;
+        std::optional<uint32_t> value;
+    };
+    const Case cases[] = {
+        {"forward", 0x1B3E, false, false, 0x00001B3Eu},
+        {"backward", 0x8000, false, false, 0xFFFF8000u},
+        {"literal past the end of the image", 0x1B3E, true, false, std::nullopt},
+        {"literal in a relocated region", 0x1B3E, false, true, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        // 0: mov.w lit,r13   2: braf r13   4: nop   6: lit
+        Asm a;
+        a.put(movw_pc(13, c.pastTheEnd ? 0xFF : 1));
+        const uint32_t use = a.put(braf(13));
+        a.put(NOP);
+        a.put(c.literal);
+        Image img = a.image();
+        uint32_t at = use;
+        if (c.relocated) {
+            img.relocated.push_back({0x8C200000, kBase, uint32_t(img.bytes.size())});
+            at = 0x8C200000 + (use - kBase);
+        }
+        const AnalysisOptions opts = entry_at(kBase);
+        Analyzer an(img, opts);
+        EXPECT_EQ(an.trackConstant(at, 13, nullptr), c.value) << c.name;
+    }
 }
 
 TEST(TrackConstant, ARunOfOrsEndsQuickly) {
@@ -764,6 +800,57 @@ TEST(FunctionBuilding, LoopsTailCallsAndResolvedRegisterBranches) {
     EXPECT_TRUE(s.functions.at(kBase).tailCalls.empty());
     EXPECT_EQ(s.functions.at(kBase).labels, (std::set<uint32_t>{kBase}));
     (void)back;
+}
+
+// gcc's branch beyond BRA's reach: bt near; mov.l r13,@-r15; mov.w disp,r13; braf r13;
+// mov.l @r15+,r13. Its target is a label of the same function unless it is another
+// function's entry (then a tail call) or no code at all (then run-time dispatch).
+TEST(FunctionBuilding, AFarBranchThroughAWordLiteralStaysInsideItsFunction) {
+    enum class Expect { label, tailCall, dispatch };
+    struct Case {
+        const char* name;
+        bool calledElsewhere; // a BSR to the target makes it a function entry
+        uint16_t targetWord;  // the first word at the target
+        uint16_t displacement;
+        Expect expect;
+    };
+    constexpr uint32_t kTarget = kBase + 0x40;
+    constexpr uint16_t kToTarget = 0x40 - 0x0A; // from the BRAF at +6, plus 4
+    const Case cases[] = {
+        {"code of the function", false, mov_imm(0, 1), kToTarget, Expect::label},
+        {"a known function entry", true, mov_imm(0, 1), kToTarget, Expect::tailCall},
+        {"undecodable", false, INVALID, kToTarget, Expect::dispatch},
+        {"outside the image", false, mov_imm(0, 1), 0x7000, Expect::dispatch},
+    };
+    for (const Case& c : cases) {
+        Asm a;
+        const uint32_t bt = a.put(0);
+        a.put({0x2FD6 /* mov.l r13,@-r15 */, movw_pc(13, 1)});
+        const uint32_t brafAt = a.put(braf(13));
+        a.put({0x6DF6 /* mov.l @r15+,r13 */, c.displacement});
+        const uint32_t near = a.put(0);
+        a.put({NOP, RTS, NOP});
+        a.set(bt, Asm::bt(bt, near));
+        a.set(near, c.calledElsewhere ? Asm::bsr(near, kTarget) : NOP);
+        a.fill(kTarget, INVALID);
+        a.put({c.targetWord, RTS, NOP});
+        const AnalysisResult r = analyze(a.image(), entry_at(kBase));
+        ASSERT_EQ(r.functions.count(kBase), 1u) << c.name;
+        const Function& f = r.functions.at(kBase);
+        EXPECT_EQ(f.farBranches.count(brafAt), c.expect == Expect::label ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.resolved.count(brafAt), c.expect == Expect::tailCall ? 1u : 0u) << c.name;
+        EXPECT_EQ(f.dispatch.count(brafAt), c.expect == Expect::dispatch ? 1u : 0u) << c.name;
+        // The label is no function: only a call makes the target one.
+        EXPECT_EQ(r.functions.count(kTarget), c.calledElsewhere ? 1u : 0u) << c.name;
+        EXPECT_EQ(r.stats.functions, c.calledElsewhere ? 2u : 1u) << c.name;
+        EXPECT_EQ(r.stats.orphans, 0u) << c.name;
+        if (c.expect == Expect::label) {
+            EXPECT_EQ(f.farBranches.at(brafAt), kTarget);
+            EXPECT_TRUE(f.labels.count(kTarget));
+            EXPECT_TRUE(f.insns.count(kTarget + 2)); // its RTS
+            EXPECT_EQ(r.stats.resolved, 1u);
+        }
+    }
 }
 
 TEST(FunctionBuilding, OrphanWarningsAreCappedAtTwentyAndWarningsAtTwoThousand) {

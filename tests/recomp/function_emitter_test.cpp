@@ -221,6 +221,33 @@ TEST(FunctionEmitterTest, RegisterBranchesAndJumpTables) {
         << text;
 }
 
+TEST(FunctionEmitterTest, FarBranchesGoToTheirLabelAfterCheckingTheTarget) {
+    // 00 braf r3 (far, forward to 08)   02 nop
+    // 04 jmp @r4 (far, back to 00)      06 nop
+    // 08 rts                            0a nop
+    const Image image = image_of({0x0323, 0x0009, 0x442B, 0x0009, 0x000B, 0x0009});
+    Function f = function_at(0, {0, 4, 8}, {2, 6, 0xA});
+    f.farBranches = {{kBase, kBase + 8}, {kBase + 4, kBase}};
+    f.labels = at({0, 8});
+    const AnalysisResult a = analysis_of({f});
+    CodegenOptions options;
+    options.comments = false;
+    const std::string text = emit(image, a, kBase, options);
+    EXPECT_NE(text.find("    { const uint32_t tgt = 0x8C010004u + c->r[3]; "
+                        "vk::op::NOP(c, 0, 0, 0x0u);\n"
+                        "      VK_EXPECT_TARGET(0x8C010000u, tgt, 0x8C010008u);\n"
+                        "      { goto L_8C010008; } }\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("    { const uint32_t tgt = c->r[4]; vk::op::NOP(c, 0, 0, 0x0u);\n"
+                        "      VK_EXPECT_TARGET(0x8C010004u, tgt, 0x8C010000u);\n"
+                        "      { VK_POLL(0x8C010000u); goto L_8C010000; } }\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("L_8C010008:;\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sh4_dispatch"), std::string::npos) << text;
+}
+
 TEST(FunctionEmitterTest, DelayedConditionalBranchTakesTBeforeTheSlot) {
     // 00 bt/s 0x00 (to itself)   02 sett (slot)   04 rts   06 nop
     const Image image = image_of({0x8DFE, 0x0018, 0x000B, 0x0009});

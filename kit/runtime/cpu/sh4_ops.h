@@ -918,18 +918,14 @@ VK_OPDEF(FLDS) {
 VK_OPDEF(FSTS) {
     c->fr[n] = c->fpul;
 }
-// FABS and FNEG touch the sign bit only (of DRn's high word in double mode).
+// FABS and FNEG touch bit 31 of the register named, in either precision mode: for
+// DRn (n even) that is its sign, and gcc negates a float in an odd FRn with them while
+// the FPU is in double mode (after a call), as qemu-sh4 does.
 VK_OPDEF(FABS) {
-    if (c->fpscr & kFpscrPr)
-        c->fr[n & 14u] &= 0x7FFFFFFFu;
-    else
-        c->fr[n] &= 0x7FFFFFFFu;
+    c->fr[n] &= 0x7FFFFFFFu;
 }
 VK_OPDEF(FNEG) {
-    if (c->fpscr & kFpscrPr)
-        c->fr[n & 14u] ^= 0x80000000u;
-    else
-        c->fr[n] ^= 0x80000000u;
+    c->fr[n] ^= 0x80000000u;
 }
 
 // --- FPU: arithmetic
