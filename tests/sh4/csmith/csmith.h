@@ -2,8 +2,8 @@
  * programs: what csmith's own runtime header gives them, without a C library.
  * Every running checksum is printed through out_u32, so the first value where
  * the recompiled run and the host part ways is visible, not only the last.
- * math.h beside it is ours too. The generator's safe arithmetic (safe_math.h) comes from its runtime
- * package; the build passes its folder with -I. */
+ * math.h beside it is ours too. The generator's safe arithmetic (safe_math.h) comes from its
+ * runtime package; the build passes its folder with -I. */
 #ifndef SH4TEST_CSMITH_H
 #define SH4TEST_CSMITH_H
 
