@@ -39,17 +39,7 @@ expect_line "$work/first.txt" "== compilando"
 grep -q '^> ' "$work/first.txt" && fail "linhas de comando mostradas sem VK_BUILDER_VERBOSE"
 picture >"$work/before.txt"
 
-# Processes still working in the work folder (compilers, Ninja, the game), with their
-# command lines.
-leftovers() {
-    local p cwd
-    for p in /proc/[0-9]*; do
-        cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
-        case "$cwd" in
-        "$work" | "$work"/*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;;
-        esac
-    done
-}
+. "$(cd "$(dirname "$0")" && pwd)/leftovers.sh"
 
 # Each long step is held where it is known to be under way (hold-then-run beside this
 # script): the step creates the marker and waits, and the signal is sent only once the

@@ -29,17 +29,7 @@ build() { # log file, then environment NAME=VALUE...
         --out "$out" "${options[@]}" >"$log" 2>&1
 }
 
-# Processes working in the work folder (compilers, Ninja, the game), with their command
-# lines. An ended process not yet reaped has no folder and is not listed.
-leftovers() {
-    local p cwd
-    for p in /proc/[0-9]*; do
-        cwd=$(readlink "$p/cwd" 2>/dev/null) || continue
-        case "$cwd" in
-        "$work" | "$work"/*) echo "${p#/proc/}: $(tr '\0' ' ' <"$p/cmdline" 2>/dev/null)" ;;
-        esac
-    done
-}
+. "$(cd "$(dirname "$0")" && pwd)/leftovers.sh"
 
 # Starts a build in the background, waits until its hold has begun (the marker exists)
 # and kills the builder alone with SIGKILL. The marker stays: whatever of the run is left
