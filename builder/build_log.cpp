@@ -71,20 +71,27 @@ void BuildLog::push_tail(const std::string& text) {
     }
 }
 
+std::string child_log_left_out_line(std::uint64_t count) {
+    return "(... " + std::to_string(count) + " linhas da saida omitidas no log ...)";
+}
+
 void ChildLog::line(const std::string& text) {
-    // Once one line is held, every later one is too: the log keeps the child's order.
-    firstPartFull_ = firstPartFull_ || firstLines_ == kChildLogFirstLines ||
-                     firstBytes_ + text.size() > kChildLogPartBytes;
-    if (!firstPartFull_) {
+    if (!cut_ && firstLines_ < kChildLogFirstLines &&
+        firstBytes_ + text.size() <= kChildLogFirstBytes) {
         ++firstLines_;
         firstBytes_ += text.size();
         log_.line(text);
         return;
     }
+    if (!cut_) {
+        // Once one line is held, every later one is too: the log keeps the child's order.
+        cut_ = true;
+        log_.record(kChildLogCutLine);
+    }
     log_.keep_in_tail(text);
     last_.push_back(text);
     lastBytes_ += text.size();
-    while (last_.size() > kChildLogLastLines || lastBytes_ > kChildLogPartBytes) {
+    while (last_.size() > kChildLogLastLines || lastBytes_ > kChildLogLastBytes) {
         lastBytes_ -= last_.front().size();
         last_.pop_front();
         ++leftOut_;
@@ -92,15 +99,15 @@ void ChildLog::line(const std::string& text) {
 }
 
 void ChildLog::finish() {
-    if (leftOut_ > 0) {
-        log_.record("(... " + std::to_string(leftOut_) + " linhas da saida omitidas no log ...)");
+    if (!cut_) {
+        return;
     }
+    log_.record(child_log_left_out_line(leftOut_));
     for (const auto& text : last_) {
         log_.record(text);
     }
+    cut_ = false;
     last_.clear();
-    lastBytes_ = 0;
-    leftOut_ = 0;
 }
 
 std::string tail_excerpt(const std::deque<std::string>& tail) {

@@ -24,13 +24,22 @@ namespace vk::builder {
 // Lines of the current step kept for failure excerpts.
 inline constexpr std::size_t kTailLines = 400;
 
-// What one child run adds to `builder.log` at most: its first lines, and at its end one
-// line with the count left out and its last lines; each of the two parts also holds at
-// most `kChildLogPartBytes`. (A boot test without a VBlank limit once wrote 10 MB a
-// second into the log.)
-inline constexpr std::size_t kChildLogFirstLines = 300;
+// What one child run adds to `builder.log` (and hands the log callback): every line, as
+// it comes, up to its first `kChildLogFirstLines` lines or `kChildLogFirstBytes` bytes,
+// far more than a chatty compile prints. A child that passes either bound prints without
+// end (a boot test without a VBlank limit once wrote 10 MB a second into the log): one
+// line says at once that the rest is cut, and its end brings the count left out and the
+// last lines, at most `kChildLogLastLines` and `kChildLogLastBytes`.
+inline constexpr std::size_t kChildLogFirstLines = 100000;
+inline constexpr std::size_t kChildLogFirstBytes = 16 * 1024 * 1024;
 inline constexpr std::size_t kChildLogLastLines = 300;
-inline constexpr std::size_t kChildLogPartBytes = 1024 * 1024;
+inline constexpr std::size_t kChildLogLastBytes = 1024 * 1024;
+
+// The line that marks the cut, and the one before the last lines.
+inline constexpr const char* kChildLogCutLine =
+    "(... saida longa demais: o resto dela fica fora do log; as suas ultimas linhas seguem "
+    "quando o processo terminar ...)";
+std::string child_log_left_out_line(std::uint64_t count);
 
 class BuildLog {
   public:
@@ -58,10 +67,11 @@ class BuildLog {
     const Callbacks& callbacks_;
 };
 
-// The log of one child run, bounded as `kChildLogFirstLines` and the others say: the
-// first lines go to the log at once; every later one reaches only the tail (so failure
-// excerpts still show the child's last lines) and is held, the last of them, until
-// `finish` writes how many were left out and then the held lines.
+// The log of one child run, bounded as `kChildLogFirstLines` and the others say: lines go
+// to the log as they come until the child passes a bound; then the cut line goes at once,
+// and every later line reaches only the tail (so failure excerpts still show the child's
+// last lines) and is held, the last of them, until `finish` writes how many were left
+// out and then the held lines.
 class ChildLog {
   public:
     explicit ChildLog(BuildLog& log) : log_(log) {}
@@ -71,7 +81,7 @@ class ChildLog {
 
   private:
     BuildLog& log_;
-    bool firstPartFull_ = false;
+    bool cut_ = false;
     std::size_t firstLines_ = 0;
     std::size_t firstBytes_ = 0;
     std::deque<std::string> last_;

@@ -155,8 +155,4 @@ JobEnd job_end(const Result& result, int jobKind, bool quiet, const std::wstring
     return end;
 }
 
-std::size_t log_trim_count(std::size_t length) {
-    return length > kLogKeep ? length / 2 : 0;
-}
-
 } // namespace vk::developer

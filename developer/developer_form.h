@@ -116,10 +116,4 @@ std::wstring render(const Text& text);
 // Its values in the current language.
 std::vector<std::wstring> rendered_args(const Text& text);
 
-// The log box keeps about a million characters: before a line goes into a box that
-// holds more, its older half goes. Returns how many leading characters to delete.
-std::size_t log_trim_count(std::size_t length);
-inline constexpr std::size_t kLogKeep = 1000000;
-inline constexpr unsigned kLogLimit = 4000000;
-
 } // namespace vk::developer

@@ -12,8 +12,10 @@ using vk::builder::Step;
 
 namespace {
 
-void postLogLine(vk::ui::Poster& poster, const std::string& line) {
-    vk::ui::post_owned(poster, kLogLineMessage, std::make_unique<std::wstring>(from_utf8(line)));
+void feedLogLine(vk::ui::Poster& poster, LogFeed& log, const std::string& line) {
+    if (log.add(line) && !poster.post(kLogTextMessage, nullptr)) {
+        log.noticeRefused();
+    }
 }
 
 void postProgressMessage(vk::ui::Poster& poster, Step step, double fraction,
@@ -27,13 +29,13 @@ void postProgressMessage(vk::ui::Poster& poster, Step step, double fraction,
 
 } // namespace
 
-bool workerThreadBody(const Request& request, vk::ui::Poster& poster,
+bool workerThreadBody(const Request& request, vk::ui::Poster& poster, LogFeed& log,
                       const std::atomic<bool>* cancel, const BuildFunction& build) {
     Callbacks callbacks;
     callbacks.progress = [&poster](Step step, double fraction, const std::string& text) {
         postProgressMessage(poster, step, fraction, text);
     };
-    callbacks.log = [&poster](const std::string& line) { postLogLine(poster, line); };
+    callbacks.log = [&poster, &log](const std::string& line) { feedLogLine(poster, log, line); };
     callbacks.cancel = cancel;
     return vk::ui::run_job(request, callbacks, build, poster, kJobFinishedMessage);
 }

@@ -13,6 +13,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <memory>
 
 namespace vk::developer {
@@ -51,7 +52,7 @@ bool confirmExistingInstall(const std::wstring& out) {
 
 void workerMain(const vk::builder::Request& request, HWND window) {
     vk::ui::WindowPoster poster(window);
-    workerThreadBody(request, poster, &g_state.cancel, vk::builder::build);
+    workerThreadBody(request, poster, g_state.logFeed, &g_state.cancel, vk::builder::build);
 }
 
 void runWorker(vk::builder::Request request) {
@@ -75,16 +76,22 @@ void runWorker(vk::builder::Request request) {
     }
 }
 
-void appendLogLine(const std::wstring& line) {
+// Everything the feed holds goes into the view in one append; the oldest text goes
+// first when the view would hold more than it keeps.
+void updateLogView() {
+    const std::wstring text = g_state.logFeed.take(LogFeed::Clock::now());
+    if (text.empty()) {
+        return;
+    }
     HWND log = control(LogBox);
-    const std::size_t trim = log_trim_count(static_cast<std::size_t>(GetWindowTextLengthW(log)));
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(log));
+    const std::size_t trim = log_trim_count(length, text.size());
     if (trim > 0) {
         SendMessageW(log, EM_SETSEL, 0, static_cast<LPARAM>(trim));
         SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
     }
     const int end = GetWindowTextLengthW(log);
     SendMessageW(log, EM_SETSEL, static_cast<WPARAM>(end), end);
-    const std::wstring text = line + L"\r\n";
     SendMessageW(log, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
@@ -131,9 +138,22 @@ void setBusy(bool busy) {
                                 busy ? control(CancelButton) : control(run_button(g_state.area)));
 }
 
-void onLogLine(LPARAM payload) {
-    const std::unique_ptr<std::wstring> line(reinterpret_cast<std::wstring*>(payload));
-    appendLogLine(*line);
+void onLogText() {
+    const auto wait = g_state.logFeed.waitBeforeUpdate(LogFeed::Clock::now());
+    if (wait > LogFeed::Clock::duration::zero()) {
+        // The notice stays outstanding until the timer's update, so the worker posts
+        // no other meanwhile.
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+        if (SetTimer(g_state.mainWindow, kLogTimer, static_cast<UINT>(ms), nullptr) != 0) {
+            return;
+        }
+    }
+    updateLogView();
+}
+
+void onLogTimer() {
+    KillTimer(g_state.mainWindow, kLogTimer);
+    updateLogView();
 }
 
 void onProgress(LPARAM payload) {
@@ -153,6 +173,10 @@ void onBuildFinished(LPARAM payload) {
     const std::unique_ptr<vk::builder::Result> result(
         reinterpret_cast<vk::builder::Result*>(payload));
     g_state.lastResult = *result;
+    // The job's last lines came before its result: the view shows them before the
+    // window says how it ended.
+    KillTimer(g_state.mainWindow, kLogTimer);
+    updateLogView();
     if (g_state.worker.joinable()) {
         g_state.worker.join();
     }

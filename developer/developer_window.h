@@ -8,6 +8,7 @@
 #include "developer/developer_form.h"
 #include "developer/developer_job.h"
 #include "developer/developer_layout.h"
+#include "developer/developer_log_feed.h"
 #include "gui/close_guard.h"
 
 #include <windows.h>
@@ -30,6 +31,7 @@ struct DeveloperState {
     std::wstring sdl3;
     std::thread worker;
     std::atomic<bool> cancel{false};
+    LogFeed logFeed; // the worker adds, the window takes
     bool busy = false;
     bool closeWhenDone = false;
     bool autoMode = false;
@@ -76,7 +78,11 @@ void startExportTab();
 void startBuildTab();
 void cancelJob();
 void setBusy(bool busy);
-void onLogLine(LPARAM payload);
+// The log view: a notice that text waits in the feed, and the timer that paces the
+// updates.
+inline constexpr UINT_PTR kLogTimer = 1;
+void onLogText();
+void onLogTimer();
 void onProgress(LPARAM payload);
 void onBuildFinished(LPARAM payload);
 

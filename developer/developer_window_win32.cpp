@@ -391,9 +391,15 @@ LRESULT CALLBACK developerWindowProc(HWND window, UINT message, WPARAM wParam, L
             layoutControls();
         }
         return 0;
-    case kLogLineMessage:
-        onLogLine(lParam);
+    case kLogTextMessage:
+        onLogText();
         return 0;
+    case WM_TIMER:
+        if (wParam == kLogTimer) {
+            onLogTimer();
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
     case kProgressMessage:
         onProgress(lParam);
         return 0;

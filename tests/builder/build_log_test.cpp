@@ -123,23 +123,25 @@ TEST(BuildLog, LinesFromTwoThreadsNeverInterleave) {
     EXPECT_EQ(next[1], kLines);
 }
 
-// A child's lines as the log keeps them: the first part, the count left out, the last part.
-// Lines are "<n>" padded to `width` bytes with dots.
-TEST(ChildLog, KeepsTheFirstAndLastLinesWithinTheirCountsAndBytes) {
+// A child's lines as the log keeps them: every line up to a bound; past it the cut line,
+// then at the end the count left out and the last part. Lines are "<n>" padded to `width`
+// bytes with dots.
+TEST(ChildLog, KeepsEveryLineUpToTheBoundThenTheLastOnes) {
     struct Case {
         const char* name;
         std::size_t lines, width;
-        std::size_t first, last; // lines kept in each part
+        std::size_t first, last; // lines written as they come, and at the end
     };
     constexpr std::size_t kWide = 64 * 1024;
+    constexpr std::size_t kWideFirst = kChildLogFirstBytes / kWide;
+    constexpr std::size_t kWideLast = kChildLogLastBytes / kWide;
     const Case cases[] = {
-        {"fits", kChildLogFirstLines + kChildLogLastLines, 10, kChildLogFirstLines,
-         kChildLogLastLines},
         {"short", 3, 10, 3, 0},
-        {"many lines", 100000, 10, kChildLogFirstLines, kChildLogLastLines},
-        {"one past the first part", kChildLogFirstLines + 1, 10, kChildLogFirstLines, 1},
-        // Lines of 64 KiB: 16 of them fill a part's megabyte.
-        {"long lines", 100, kWide, kChildLogPartBytes / kWide, kChildLogPartBytes / kWide},
+        {"at the line bound", kChildLogFirstLines, 10, kChildLogFirstLines, 0},
+        {"one past the line bound", kChildLogFirstLines + 1, 10, kChildLogFirstLines, 1},
+        {"runaway", kChildLogFirstLines + 1000, 10, kChildLogFirstLines, kChildLogLastLines},
+        // Lines of 64 KiB: the byte bounds come first.
+        {"long lines", kWideFirst + kWideLast + 10, kWide, kWideFirst, kWideLast},
     };
     for (const Case& c : cases) {
         const auto text = [&c](std::size_t n) {
@@ -150,15 +152,22 @@ TEST(ChildLog, KeepsTheFirstAndLastLinesWithinTheirCountsAndBytes) {
         ChildLog child(r.log);
         for (std::size_t n = 0; n < c.lines; ++n) {
             child.line(text(n));
+            if (n + 1 == c.first) {
+                // Everything up to the bound is in the log before the child goes on.
+                EXPECT_EQ(r.logged.size(), c.first) << c.name;
+            }
         }
+        const bool cut = c.first < c.lines;
+        // The cut line comes as soon as the bound is passed, not at the end.
+        EXPECT_EQ(r.logged.size(), c.first + (cut ? 1 : 0)) << c.name;
         child.finish();
         std::vector<std::string> expected;
         for (std::size_t n = 0; n < c.first; ++n) {
             expected.push_back(text(n));
         }
-        if (c.first + c.last < c.lines) {
-            expected.push_back("(... " + std::to_string(c.lines - c.first - c.last) +
-                               " linhas da saida omitidas no log ...)");
+        if (cut) {
+            expected.push_back(kChildLogCutLine);
+            expected.push_back(child_log_left_out_line(c.lines - c.first - c.last));
         }
         for (std::size_t n = c.lines - c.last; n < c.lines; ++n) {
             expected.push_back(text(n));
@@ -340,78 +349,122 @@ TEST(RunCommand, TimeOutIsKind14AndCancelIsCancelled) {
     EXPECT_THROW(run_command(r.log, slow, {}, {}, nullptr, 0), Cancelled);
 }
 
-// A child that prints far more than the log keeps: the file gets the first and last
-// lines and one line with the count between them, the step's own function and the tail
-// get every line.
-TEST(RunCommand, BoundsWhatAChildAddsToTheLogButHandsOnEveryLine) {
+// builder.log as lines, without their CR LF ends.
+std::vector<std::string> read_log(const std::filesystem::path& path) {
+    std::vector<std::string> lines;
+    for (auto& line : read_lines(path)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A chatty child (a compile's thousands of warnings) reaches the log whole, in order and
+// as it prints: the child waits for its last line to be seen before it ends, so lines
+// held until its end would run it into the time-out.
+TEST(RunCommand, LogsEveryLineOfAChattyChildAsItComes) {
     test::TempDir dir;
     Reporting r;
     r.file.open(dir / "builder.log");
-    constexpr std::size_t kPrinted = 200000;
-    const std::wstring command =
-        child_program("vk_process_child") + L" lines " + std::to_wstring(kPrinted);
+    constexpr std::size_t kPrinted = 5000;
+    const auto seenAll = dir / "seen-all";
+    const std::wstring command = child_program("vk_process_child") + L" lines " +
+                                 std::to_wstring(kPrinted) + L" waitfile " +
+                                 quote_arg(wide_from_path(seenAll));
+    std::size_t onDiskAtLast = 0;
+    r.callbacks.log = [&](const std::string& line) {
+        r.logged.push_back(line);
+        if (line == "line " + std::to_string(kPrinted - 1)) {
+            onDiskAtLast = read_log(dir / "builder.log").size();
+            test::write_file(seenAll, "");
+        }
+    };
+    EXPECT_EQ(run_command(r.log, command, {}, {}, nullptr, 60000), 0);
+    r.file.close();
+    std::vector<std::string> expected{"> " + to_utf8(command)};
+    for (std::size_t n = 0; n < kPrinted; ++n) {
+        expected.push_back("line " + std::to_string(n));
+    }
+    EXPECT_EQ(r.logged, expected);
+    EXPECT_EQ(read_log(dir / "builder.log"), expected);
+    // builder.log was current when the callback got the last line.
+    EXPECT_EQ(onDiskAtLast, expected.size());
+}
+
+// A child that prints without end: the cut line is in builder.log while it still runs
+// (the test then cancels it), the log keeps the first lines, the count left out and the
+// last lines, and the step's own function and the tail get every line.
+TEST(RunCommand, CutsARunawayChildAndSaysSoAtOnce) {
+    test::TempDir dir;
+    Reporting r;
+    r.file.open(dir / "builder.log");
+    const std::wstring command = child_program("vk_process_child") + L" spam";
+    bool cutOnDisk = false;
+    r.callbacks.log = [&](const std::string& line) {
+        r.logged.push_back(line);
+        if (line == kChildLogCutLine) {
+            const auto lines = read_log(dir / "builder.log");
+            cutOnDisk = !lines.empty() && lines.back() == kChildLogCutLine;
+            r.cancel = true;
+        }
+    };
     std::size_t seen = 0;
     bool inOrder = true;
-    const int code = run_command(
-        r.log, command, {}, {},
-        [&](const std::string& l) {
-            inOrder = inOrder && l == "line " + std::to_string(seen);
-            ++seen;
-        },
-        0);
+    EXPECT_THROW(run_command(
+                     r.log, command, {}, {},
+                     [&](const std::string& l) {
+                         inOrder = inOrder && l == "line " + std::to_string(seen);
+                         ++seen;
+                     },
+                     60000),
+                 Cancelled);
     r.file.close();
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(seen, kPrinted);
+    EXPECT_TRUE(cutOnDisk);
     EXPECT_TRUE(inOrder);
+    ASSERT_GT(seen, kChildLogFirstLines);
 
+    const std::size_t last = std::min(seen - kChildLogFirstLines, kChildLogLastLines);
     std::vector<std::string> expected{"> " + to_utf8(command)};
     for (std::size_t n = 0; n < kChildLogFirstLines; ++n) {
         expected.push_back("line " + std::to_string(n));
     }
-    expected.push_back("(... " +
-                       std::to_string(kPrinted - kChildLogFirstLines - kChildLogLastLines) +
+    expected.push_back(kChildLogCutLine);
+    expected.push_back("(... " + std::to_string(seen - kChildLogFirstLines - last) +
                        " linhas da saida omitidas no log ...)");
-    for (std::size_t n = kPrinted - kChildLogLastLines; n < kPrinted; ++n) {
+    for (std::size_t n = seen - last; n < seen; ++n) {
         expected.push_back("line " + std::to_string(n));
     }
     EXPECT_EQ(r.logged, expected);
-    std::vector<std::string> onDisk;
-    for (const auto& line : read_lines(dir / "builder.log")) {
-        ASSERT_FALSE(line.empty());
-        ASSERT_EQ(line.back(), '\r');
-        onDisk.push_back(line.substr(0, line.size() - 1));
-    }
-    EXPECT_EQ(onDisk, expected);
-    EXPECT_LT(std::filesystem::file_size(dir / "builder.log"), 16u * 1024);
+    EXPECT_EQ(read_log(dir / "builder.log"), expected);
+    EXPECT_LT(std::filesystem::file_size(dir / "builder.log"), 20u * 1024 * 1024);
 
     ASSERT_EQ(r.tail.size(), kTailLines);
-    EXPECT_EQ(r.tail.back(), "line " + std::to_string(kPrinted - 1));
-    std::string lastTwelve;
-    for (std::size_t n = kPrinted - 12; n < kPrinted; ++n) {
-        lastTwelve += "line " + std::to_string(n) + "\n";
-    }
-    EXPECT_EQ(tail_excerpt(r.tail), lastTwelve);
+    EXPECT_EQ(r.tail.back(), "line " + std::to_string(seen - 1));
 }
 
 // A step's function that throws (a cancelled progress report) still leaves the held
 // last lines in the log.
 TEST(RunCommand, WritesTheHeldLinesWhenTheLineFunctionThrows) {
     Reporting r;
-    const std::wstring command = child_program("vk_process_child") + L" lines 1000";
+    const std::wstring command = child_program("vk_process_child") + L" lines " +
+                                 std::to_wstring(kChildLogFirstLines + 1000);
     std::size_t seen = 0;
     EXPECT_THROW(run_command(
                      r.log, command, {}, {},
                      [&](const std::string&) {
-                         if (++seen == 800) {
+                         if (++seen == kChildLogFirstLines + 800) {
                              throw Cancelled{};
                          }
                      },
                      0),
                  Cancelled);
-    ASSERT_EQ(r.logged.size(), 1 + kChildLogFirstLines + 1 + kChildLogLastLines);
+    ASSERT_EQ(r.logged.size(), 1 + kChildLogFirstLines + 2 + kChildLogLastLines);
     EXPECT_EQ(r.logged[kChildLogFirstLines], "line " + std::to_string(kChildLogFirstLines - 1));
-    EXPECT_EQ(r.logged[kChildLogFirstLines + 1], "(... 200 linhas da saida omitidas no log ...)");
-    EXPECT_EQ(r.logged.back(), "line 799");
+    EXPECT_EQ(r.logged[kChildLogFirstLines + 1], kChildLogCutLine);
+    EXPECT_EQ(r.logged[kChildLogFirstLines + 2], "(... 500 linhas da saida omitidas no log ...)");
+    EXPECT_EQ(r.logged.back(), "line " + std::to_string(kChildLogFirstLines + 799));
 }
 
 TEST(RunCommand, DrivesProgressFromARealNinjaBuild) {

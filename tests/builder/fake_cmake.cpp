@@ -7,13 +7,16 @@
 // run first waits until a window of VarnokDeveloper has a message box up, so that a
 // scenario can let the compile step end while a question of the window is open. With
 // VK_FAKE_CMAKE_FAIL set to "configure" or "build", that run prints an error line of
-// its own and exits with 1.
+// its own and exits with 1. With VK_FAKE_CMAKE_LINES=N a build run first prints N
+// warnings as a chatty compile does, "...avisos.cpp(<line>): warning C4996: aviso <n> do
+// mod" for n from 0, as fast as its pipe takes them.
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <thread>
 
@@ -44,6 +47,20 @@ void hold_until_a_box_is_up() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void print_warnings() {
+    wchar_t lines[32] = {};
+    if (GetEnvironmentVariableW(L"VK_FAKE_CMAKE_LINES", lines, 32) == 0) {
+        return;
+    }
+    const unsigned long long count = std::wcstoull(lines, nullptr, 10);
+    for (unsigned long long n = 0; n < count; ++n) {
+        std::printf(
+            "C:\\Jogos\\Projeto\\mods\\avisos.cpp(%llu): warning C4996: aviso %llu do mod\n", n + 1,
+            n);
+    }
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -79,6 +96,7 @@ int main() {
         if (GetEnvironmentVariableW(L"VK_FAKE_HOLD", hold, 8) > 0 && std::wstring(hold) == L"box") {
             hold_until_a_box_is_up();
         }
+        print_warnings();
         wchar_t game[1024] = {};
         const std::wstring app = std::wstring(args[2]) + L"\\app";
         CreateDirectoryW(app.c_str(), nullptr);

@@ -265,12 +265,5 @@ TEST_F(DeveloperForm, FailedInstallationThatMovedThePreviousOneSaysWhere) {
     EXPECT_EQ(text.rfind(L"Failed at \"Installing\".", 0), 0u);
 }
 
-TEST_F(DeveloperForm, LogTrimming) {
-    EXPECT_EQ(log_trim_count(0), 0u);
-    EXPECT_EQ(log_trim_count(1000000), 0u);
-    EXPECT_EQ(log_trim_count(1000001), 500000u);
-    EXPECT_EQ(log_trim_count(3999999), 1999999u);
-}
-
 } // namespace
 } // namespace vk::developer

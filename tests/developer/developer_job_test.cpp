@@ -28,9 +28,8 @@ class QueuePoster : public vk::ui::Poster {
             return false;
         }
         switch (message) {
-        case kLogLineMessage:
-            lines.push_back(
-                std::move(*std::unique_ptr<std::wstring>(static_cast<std::wstring*>(payload))));
+        case kLogTextMessage:
+            EXPECT_EQ(payload, nullptr);
             break;
         case kProgressMessage:
             progress.push_back(std::move(
@@ -53,7 +52,6 @@ class QueuePoster : public vk::ui::Poster {
     bool alive = true;
     int attempts = 0;
     int refused = 0;
-    std::vector<std::wstring> lines;
     std::vector<ProgressMessage> progress;
     std::vector<Result> results;
     std::vector<unsigned> order;
@@ -72,13 +70,15 @@ Result chatty_job(const Request& request, const Callbacks& callbacks) {
 
 TEST(DeveloperJob, EverythingArrivesInOrderWithTheResultLast) {
     QueuePoster poster;
+    LogFeed log;
     std::atomic<bool> cancel{false};
     Request request;
     request.out = "inst";
-    EXPECT_TRUE(workerThreadBody(request, poster, &cancel, chatty_job));
-    EXPECT_EQ(poster.order, (std::vector<unsigned>{kLogLineMessage, kProgressMessage,
-                                                   kLogLineMessage, kJobFinishedMessage}));
-    EXPECT_EQ(poster.lines, (std::vector<std::wstring>{L"linha 1 \u00E9", L"linha 2"}));
+    EXPECT_TRUE(workerThreadBody(request, poster, log, &cancel, chatty_job));
+    // One notice: the window has not taken the first line when the second comes.
+    EXPECT_EQ(poster.order,
+              (std::vector<unsigned>{kLogTextMessage, kProgressMessage, kJobFinishedMessage}));
+    EXPECT_EQ(log.take({}), L"linha 1 \u00E9\r\nlinha 2\r\n");
     ASSERT_EQ(poster.progress.size(), 1u);
     EXPECT_EQ(poster.progress[0].step, 5);
     EXPECT_EQ(poster.progress[0].fraction, 0.5);
@@ -90,52 +90,59 @@ TEST(DeveloperJob, EverythingArrivesInOrderWithTheResultLast) {
 
 TEST(DeveloperJob, TheJobSeesTheCancelFlag) {
     QueuePoster poster;
+    LogFeed log;
     std::atomic<bool> cancel{true};
-    EXPECT_TRUE(workerThreadBody({}, poster, &cancel, chatty_job));
+    EXPECT_TRUE(workerThreadBody({}, poster, log, &cancel, chatty_job));
     ASSERT_EQ(poster.results.size(), 1u);
     EXPECT_FALSE(poster.results[0].ok);
 }
 
-// A full queue refuses the log and progress posts: their payloads are freed (the
-// sanitizer build reports a leak otherwise) and the result is retried until taken.
+// A full queue refuses the notice and the progress post: the progress payload is freed
+// (the sanitizer build reports a leak otherwise), the lines wait in the feed for the
+// window, and the result is retried until taken.
 TEST(DeveloperJob, RefusedPostsAreFreedAndTheResultStillArrives) {
     QueuePoster poster;
+    LogFeed log;
     poster.refuseFirst = 6;
     std::atomic<bool> cancel{false};
-    EXPECT_TRUE(workerThreadBody({}, poster, &cancel, chatty_job));
-    EXPECT_TRUE(poster.lines.empty());
+    EXPECT_TRUE(workerThreadBody({}, poster, log, &cancel, chatty_job));
     EXPECT_TRUE(poster.progress.empty());
     ASSERT_EQ(poster.results.size(), 1u);
     EXPECT_TRUE(poster.results[0].ok);
     EXPECT_EQ(poster.attempts, 7);
     EXPECT_EQ(poster.order, std::vector<unsigned>{kJobFinishedMessage});
+    EXPECT_EQ(log.take({}), L"linha 1 \u00E9\r\nlinha 2\r\n");
 }
 
-TEST(DeveloperJob, OnlyTheRefusedLineIsLost) {
+// A refused notice is posted again with the next line.
+TEST(DeveloperJob, ARefusedNoticeComesAgainWithTheNextLine) {
     QueuePoster poster;
+    LogFeed log;
     poster.refuseFirst = 1;
     std::atomic<bool> cancel{false};
-    EXPECT_TRUE(workerThreadBody({}, poster, &cancel, chatty_job));
-    EXPECT_EQ(poster.lines, std::vector<std::wstring>{L"linha 2"});
-    EXPECT_EQ(poster.progress.size(), 1u);
-    EXPECT_EQ(poster.results.size(), 1u);
+    EXPECT_TRUE(workerThreadBody({}, poster, log, &cancel, chatty_job));
+    EXPECT_EQ(poster.order,
+              (std::vector<unsigned>{kProgressMessage, kLogTextMessage, kJobFinishedMessage}));
+    EXPECT_EQ(log.take({}), L"linha 1 \u00E9\r\nlinha 2\r\n");
 }
 
 TEST(DeveloperJob, ResultForAWindowThatIsGoneIsFreed) {
     QueuePoster poster;
+    LogFeed log;
     poster.refuseAll = true;
     poster.giveUpAfter = 5;
     std::atomic<bool> cancel{false};
-    EXPECT_FALSE(workerThreadBody({}, poster, &cancel, chatty_job));
+    EXPECT_FALSE(workerThreadBody({}, poster, log, &cancel, chatty_job));
     EXPECT_TRUE(poster.results.empty());
     EXPECT_EQ(poster.attempts, 5);
 }
 
 TEST(DeveloperJob, AJobThatThrowsStillEndsWithAFailedResult) {
     QueuePoster poster;
+    LogFeed log;
     std::atomic<bool> cancel{false};
     EXPECT_TRUE(
-        workerThreadBody({}, poster, &cancel, [](const Request&, const Callbacks&) -> Result {
+        workerThreadBody({}, poster, log, &cancel, [](const Request&, const Callbacks&) -> Result {
             throw std::bad_alloc();
         }));
     ASSERT_EQ(poster.results.size(), 1u);

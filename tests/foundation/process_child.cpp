@@ -4,6 +4,7 @@
 //                  separate writes)
 //   utf16 HEX      write the UTF-8 text given in hex as UTF-16LE
 //   sleep MS       pause
+//   waitfile PATH  wait until the file PATH exists (the test's go-ahead)
 //   spam           print numbered lines without pause, forever
 //   lines N        print the numbered lines "line 0" to "line N-1" without pause
 //   env NAME       print "NAME=value", or "NAME absent"
@@ -86,6 +87,11 @@ int main(int argc, char** argv) {
             ++i;
         } else if (word == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(next)));
+            ++i;
+        } else if (word == "waitfile") {
+            while (!std::filesystem::exists(vk::path_from_wide(vk::from_utf8(next)))) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             ++i;
         } else if (word == "spam") {
             for (unsigned long n = 0;; ++n) {
