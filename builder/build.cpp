@@ -551,7 +551,12 @@ fs::path choose_cache_dir(const fs::path& out, const fs::path& work,
     std::vector<fs::path> bases;
     const std::wstring fromEnv = vk::get_env(L"VK_BUILDER_CACHE");
     if (!fromEnv.empty()) {
-        bases.push_back(vk::path_from_utf8(vk::to_utf8(fromEnv)));
+        // The job's children run in other folders: a relative base is the folder it names
+        // from where the builder started.
+        const fs::path base = vk::path_from_utf8(vk::to_utf8(fromEnv));
+        std::error_code ec;
+        const fs::path absolute = fs::absolute(base, ec);
+        bases.push_back(ec ? base : absolute);
     }
     for (const fs::path& base : system_cache_bases()) {
         bases.push_back(base);

@@ -283,6 +283,25 @@ TEST_F(BuildJobChecks, OneCacheFolderForEverySpellingOfTheOutputFolder) {
     }
 }
 
+// VK_BUILDER_CACHE given relative to where the builder started: the cache is that folder,
+// named absolutely, since CMake and the compilers run in folders of their own (CMake
+// looked for the generated sources under the cache inside the cache).
+TEST_F(BuildJobChecks, RelativeCacheBaseIsTakenFromTheStartFolder) {
+    const fs::path absOut = fs::absolute(out);
+    struct BackWhenDone {
+        fs::path folder = fs::current_path();
+        ~BackWhenDone() {
+            std::error_code ec;
+            fs::current_path(folder, ec);
+        }
+    } back;
+    fs::current_path(dir.path());
+    set_env("VK_BUILDER_CACHE", "relative-cache");
+    const fs::path cache = choose_cache_dir(absOut, absOut / ".vk-build");
+    EXPECT_TRUE(cache.is_absolute()) << cache;
+    EXPECT_TRUE(fs::equivalent(cache.parent_path(), dir / "relative-cache" / "build")) << cache;
+}
+
 // A cache folder that another account made beforehand (under the shared program data
 // folder, named by the output folder's predictable hash) is not used: its kit copies
 // and build tree would run that account's code as the player. The owner check is the
