@@ -5,11 +5,12 @@
 // beforehand by CMake with MinGW-w64 from the same generated sources and stand-in kit)
 // at <folder>\app\Varnok.exe, as the real build would. With VK_FAKE_HOLD=box a build
 // run first waits until a window of VarnokDeveloper has a message box up, so that a
-// scenario can let the compile step end while a question of the window is open. With
+// scenario can let the compile step end while a question of the window is open; with
+// VK_FAKE_HOLD=end it waits until it is ended (a cancelled job ends it). With
 // VK_FAKE_CMAKE_FAIL set to "configure" or "build", that run prints an error line of
-// its own and exits with 1. With VK_FAKE_CMAKE_LINES=N a build run first prints N
-// warnings as a chatty compile does, "...avisos.cpp(<line>): warning C4996: aviso <n> do
-// mod" for n from 0, as fast as its pipe takes them.
+// its own and exits with 1. With VK_FAKE_CMAKE_LINES=N a build run first (before any
+// hold) prints N warnings as a chatty compile does, "...avisos.cpp(<line>): warning
+// C4996: aviso <n> do mod" for n from 0, as fast as its pipe takes them.
 #include <windows.h>
 
 #include <shellapi.h>
@@ -92,11 +93,16 @@ int main() {
         std::printf("FAKE cmake: erro pedido pelo teste (%s)\n", build ? "build" : "configure");
         code = 1;
     } else if (build) {
-        wchar_t hold[8] = {};
-        if (GetEnvironmentVariableW(L"VK_FAKE_HOLD", hold, 8) > 0 && std::wstring(hold) == L"box") {
-            hold_until_a_box_is_up();
-        }
         print_warnings();
+        wchar_t hold[8] = {};
+        GetEnvironmentVariableW(L"VK_FAKE_HOLD", hold, 8);
+        if (std::wstring(hold) == L"box") {
+            hold_until_a_box_is_up();
+        } else if (std::wstring(hold) == L"end") {
+            for (;;) {
+                Sleep(INFINITE);
+            }
+        }
         wchar_t game[1024] = {};
         const std::wstring app = std::wstring(args[2]) + L"\\app";
         CreateDirectoryW(app.c_str(), nullptr);
