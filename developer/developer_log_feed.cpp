@@ -42,10 +42,10 @@ void LogFeed::noticeRefused() {
 
 LogFeed::Clock::duration LogFeed::waitBeforeUpdate(Clock::time_point now) const {
     std::lock_guard lock(mutex_);
-    if (!taken_ || now - lastTake_ >= kUpdateEvery) {
+    if (!lastTake_ || now - *lastTake_ >= kUpdateEvery) {
         return Clock::duration::zero();
     }
-    return kUpdateEvery - (now - lastTake_);
+    return kUpdateEvery - (now - *lastTake_);
 }
 
 std::wstring LogFeed::take(Clock::time_point now) {
@@ -58,7 +58,6 @@ std::wstring LogFeed::take(Clock::time_point now) {
     lines_.clear();
     chars_ = 0;
     noticed_ = false;
-    taken_ = true;
     lastTake_ = now;
     return text;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace vk::developer {
@@ -52,8 +53,7 @@ class LogFeed {
     std::deque<std::wstring> lines_;
     std::size_t chars_ = 0;
     bool noticed_ = false;
-    bool taken_ = false;
-    Clock::time_point lastTake_{};
+    std::optional<Clock::time_point> lastTake_;
 };
 
 } // namespace vk::developer

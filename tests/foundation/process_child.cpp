@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(next)));
             ++i;
         } else if (word == "waitfile") {
-            while (!std::filesystem::exists(vk::path_from_wide(vk::from_utf8(next)))) {
+            while (!std::filesystem::exists(vk::path_from_utf8(next))) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             ++i;
