@@ -91,7 +91,7 @@ std::string narrow(const std::wstring& w) {
 
 LRESULT send(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(w, message, wp, lp, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &result))
+    if (!SendMessageTimeoutW(w, message, wp, lp, SMTO_NORMAL, kAnswerTimeoutMs, &result))
         throw StepFailed("the program did not handle the message within 30 s");
     return static_cast<LRESULT>(result);
 }

@@ -2,10 +2,12 @@
 // or works, each reporting what the user did in the status line (id 102), so a scenario
 // can check that every driver step reaches the program as a user's action would.
 //
-//   vk_ui_target_probe [--exit-code N] [--box-first] [ARGS...]
+//   vk_ui_target_probe [--exit-code N] [--box-first] [--stall-ms MS] [ARGS...]
 //
-// --box-first shows a message box before the main window exists; the window's X button
-// ends the program with exit code N (0 by default). Control 111 shows the other
+// --box-first shows a message box before the main window exists; --stall-ms keeps the
+// window's thread from its messages for MS after the window is shown, as a program busy
+// with its start does; the window's X button ends the program with exit code N (0 by
+// default). Control 111 shows the other
 // arguments, the variable VK_PROBE_NOTE and the working folder, each followed by "|".
 #include <windows.h>
 
@@ -212,11 +214,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     bool boxFirst = false;
+    DWORD stallMs = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::wcscmp(argv[i], L"--exit-code") == 0 && i + 1 < argc)
             probe.exitCode = _wtoi(argv[++i]);
         else if (std::wcscmp(argv[i], L"--box-first") == 0)
             boxFirst = true;
+        else if (std::wcscmp(argv[i], L"--stall-ms") == 0 && i + 1 < argc)
+            stallMs = static_cast<DWORD>(_wtoi(argv[++i]));
         else
             probe.startedWith += std::wstring(argv[i]) + L"|";
     }
@@ -246,6 +251,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (!w)
         return 1;
     ShowWindow(w, show);
+    if (stallMs > 0)
+        Sleep(stallMs);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -804,7 +804,7 @@ void Session::run(const Step& step) {
         HWND w = s.control(step.args[0]);
         s.needUsable(w, step.args[0]);
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutW(w, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kAnswerTimeoutMs, &ignored))
+        if (!SendMessageTimeoutW(w, BM_CLICK, 0, 0, SMTO_NORMAL, kAnswerTimeoutMs, &ignored))
             throw StepFailed(s.findBox() ? "the click opened a message box and waits for it: "
                                            "press such a button with post-click"
                                          : "the program did not handle the click within 30 s");
