@@ -7,8 +7,8 @@
 // --box-first shows a message box before the main window exists; --stall-ms keeps the
 // window's thread from its messages for MS after the window is shown, as a program busy
 // with its start does; the window's X button ends the program with exit code N (0 by
-// default). Control 111 shows the other
-// arguments, the variable VK_PROBE_NOTE and the working folder, each followed by "|".
+// default). Control 111 shows the other arguments, the variable VK_PROBE_NOTE and the
+// working folder, each followed by "|".
 #include <windows.h>
 
 #include <commctrl.h>
