@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,6 +38,22 @@ ChildRun run_child(const std::string& script, bool utf16 = false, uint32_t timeo
     run.result = run_process(child_exe() + L" " + from_utf8(script), workDir, env, onLine, cancel,
                              utf16, timeoutMs);
     return run;
+}
+
+// What a run gave, for a failure message.
+std::string describe(const ChildRun& run) {
+    std::string text = "started " + std::to_string(run.result.started) + ", exit code " +
+                       std::to_string(run.result.exitCode) + ", " +
+                       std::to_string(run.lines.size()) + " lines";
+    for (const auto& line : run.lines) {
+        text += " [" + line + "]";
+    }
+    return text;
+}
+
+// A run whose child did not start, or ended with a failure before its first line.
+bool ended_before_it_ran(const ChildRun& run) {
+    return !run.result.started || (run.result.exitCode != 0 && run.lines.empty());
 }
 
 std::string hex(const std::string& bytes) {
@@ -531,13 +549,29 @@ TEST(RunProcess, ManyShortChildrenLeakNoHandles) {
     const std::string asked = to_utf8(get_env(L"VK_TEST_CHILD_RUNS"));
     const int runs = !asked.empty() ? std::stoi(asked) : test::kWindows ? 100 : 1000;
     const int kRunsEach = (runs + kThreads - 1) / kThreads;
-    std::atomic<int> wrong{0};
+    // Under Wine a program now and then fails to start on a loaded machine: it ends with
+    // a status before it ran a line of its own (cmake/wine-emulator meets the same with
+    // whole test programs). Such a child never reached its output, so its run says
+    // nothing of the runner: it is started once more and counted. A child that ran to its
+    // end and whose output did not arrive whole is always a failure.
+    std::mutex mutex;
+    std::vector<std::string> wrong;
+    std::vector<std::string> notStarted;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kRunsEach; ++i) {
-                if (run_child("hex 780a").lines != Lines{"x"}) {
-                    ++wrong;
+                ChildRun run = run_child("hex 780a");
+                if (test::kWindows && ended_before_it_ran(run)) {
+                    {
+                        const std::lock_guard lock(mutex);
+                        notStarted.push_back(describe(run));
+                    }
+                    run = run_child("hex 780a");
+                }
+                if (run.lines != Lines{"x"} || run.result.exitCode != 0) {
+                    const std::lock_guard lock(mutex);
+                    wrong.push_back(describe(run));
                 }
             }
         });
@@ -545,7 +579,12 @@ TEST(RunProcess, ManyShortChildrenLeakNoHandles) {
     for (auto& t : threads) {
         t.join();
     }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " runs went wrong, the first: "
+                               << (wrong.empty() ? "" : wrong[0]);
+    for (const auto& run : notStarted) {
+        std::printf("a child ended before it ran (%s); started once more\n", run.c_str());
+    }
+    EXPECT_LE(notStarted.size(), 3u) << "of " << kRunsEach * kThreads << " children";
     const std::size_t after = test::open_handle_count();
     EXPECT_LE(after, before + 2) << "before " << before << ", after " << after;
 }
