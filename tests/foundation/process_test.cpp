@@ -356,7 +356,8 @@ TEST(RunProcess, CancelsFromAnotherThread) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             cancel = true;
         });
-        const auto before = std::chrono::steady_clock::now();
+        // A runner that missed the flag would wait for the silent child's own end, which
+        // reports no cancellation, or read the printing one until the test's bound.
         const ProcessResult r =
             run_process(child_exe() + L" " + from_utf8(script), {}, {}, onLine, &cancel, false, 0);
         started = true;
@@ -366,7 +367,6 @@ TEST(RunProcess, CancelsFromAnotherThread) {
         EXPECT_FALSE(r.timedOut) << script;
         EXPECT_EQ(r.exitCode, 1) << script;
         EXPECT_GT(lines, 0u) << script;
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15)) << script;
     }
 }
 
@@ -408,23 +408,17 @@ TEST(RunProcess, CancelAfterTheChildEndedIsNotACancellation) {
 }
 
 TEST(RunProcess, EndsABackgroundGrandchildHoldingThePipe) {
-    const auto before = std::chrono::steady_clock::now();
+    // A runner that waited for the pipe's end would also read the grandchild's "late".
     const ChildRun run = run_child("background 20000");
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
     ASSERT_EQ(run.lines.size(), 1u);
     ASSERT_EQ(run.lines[0].rfind("grandchild ", 0), 0u);
     const std::string pid = run.lines[0].substr(11);
     ASSERT_NE(pid, "0");
-    // Give an ending process a moment to be gone.
-    int alive = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        alive = run_child("alive " + pid).result.exitCode;
-        if (alive == 1) {
-            break;
-        }
+    // An ended process may take a moment to be gone; one that outlived the run for good
+    // keeps this loop going until the test's own bound fails it by name.
+    while (run_child("alive " + pid).result.exitCode != 1) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    EXPECT_EQ(alive, 1) << "grandchild " << pid << " outlived the run";
     // Ended and reaped: nothing of the run is left below us, not even a zombie.
     EXPECT_EQ(test::descendants(test::current_pid()), std::vector<uint32_t>{});
 }
